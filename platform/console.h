@@ -1,0 +1,57 @@
+// Console and keyboard: the terminal the program was started from, or the
+// headless queue in tests and the report tool. Keys arrive as a PC keyboard
+// delivered them: characters as typed, RETURN 13, BACKSPACE 8, ESC 27, and
+// special keys as 0 followed by the scan code.
+#pragma once
+
+#include <cstdarg>
+
+// Scan codes of the special keys (second code after 0).
+enum {
+    KEY_F1 = 59, KEY_F10 = 68, KEY_HOME = 71, KEY_UP = 72, KEY_PGUP = 73, KEY_LEFT = 75,
+    KEY_RIGHT = 77, KEY_END = 79, KEY_DOWN = 80, KEY_PGDN = 81, KEY_INS = 82, KEY_DEL = 83,
+    KEY_F11 = 133, KEY_F12 = 134
+};
+
+void textcolor(int c);
+void textbackground(int c);
+void clrscr();
+// Formatted output on the console.
+void cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void vcprintf(const char* fmt, va_list ap);
+void cputs_raw(const char* s);
+
+// Waits for a key, no echo. Presents the window first. Ends the program with a
+// message when input has ended.
+int getch();
+// Non-zero while a key is waiting; takes no key (a pending screenshot is taken
+// and not counted).
+int kbhit();
+// Discards every key already waiting (pending screenshots are taken).
+void discard_keys();
+// Pause; presents the window first.
+void delay(int ms);
+
+// Line input from the console (echoed in a terminal). con_getc gives the next
+// character, '\n' for the end of a line, -1 when input has ended.
+int con_getc();
+void con_ungetc(int c);
+// fgets semantics: at most size-1 characters, the '\n' kept when it fits;
+// false when input had ended before anything was read.
+bool con_fgets(char* buf, int size);
+
+// Every end of the program goes through here: the window is closed, the
+// terminal restored, then the process exits with the status. In headless test
+// runs it throws ProgramEnded instead, so a test can run the whole program.
+[[noreturn]] void end_program(int status);
+
+struct ProgramEnded {
+    int status;
+};
+
+// The fatal path of the solvers and the gear setting: graphics mode left, the
+// message printed, "any key to quit", a key wait, exit status 1. In batch mode
+// (report tool) the message goes to standard error and nothing waits.
+[[noreturn]] void fatal_quit(const char* msg);
+// Called by fatal_quit in batch mode after the message, before the end.
+void set_fatal_hook(void (*hook)());

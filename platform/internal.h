@@ -1,0 +1,54 @@
+// Shared inside the platform layer only: the rasterizer and key/console
+// dispatch (core) talk to the backend that shows the screen and reads keys
+// (headless, or the desktop's terminal plus SDL window).
+#pragma once
+
+#include <cstddef>
+
+// Markers that a backend's read_key may return besides key codes.
+constexpr int KEY_EOF = -1;         // input has ended
+constexpr int KEY_SCREENSHOT = -2;  // F12: save the screen here, not a key
+
+struct backend {
+    // Console output, already formatted.
+    void (*write)(const char* s, std::size_t n);
+    void (*text_colours)(int fg, int bg);
+    void (*clear_console)();
+    // Next key code or marker; blocks. KEY_EOF when input has ended.
+    int (*read_key)();
+    // True when a key or marker is waiting; never blocks.
+    bool (*key_waiting)();
+    // Next character of console line input ('\n' ends a line); -1 at end of input.
+    int (*read_char)();
+    void (*pause)(int ms);
+    // Graphics mode: video subsystem start (negative: unusable), window open
+    // (grOk or an error code, with its reason in open_error), close.
+    int (*video_init)();
+    int (*open_window)();
+    const char* (*open_error)();
+    void (*close_window)();
+    // Shows the framebuffer (called whenever the program waits or polls for a key).
+    void (*present)();
+    // Restores the terminal and releases the window; called before the process exits.
+    void (*shutdown)();
+    // Pointer, in 640 x 480 screen pixels.
+    void (*mouse_show)(bool on);
+    int (*mouse_get)(int* x, int* y);
+    void (*mouse_set)(int x, int y);
+    void (*mouse_range)(int xmin, int xmax, int ymin, int ymax);
+};
+
+// The backend in use; the headless one until another is selected.
+void set_backend(const backend* be);
+const backend* current_backend();
+
+// The desktop backend: terminal console, SDL window in graphics mode.
+const backend* desktop_backend();
+
+// Set by initgraph/closegraph; drawing is ignored while graphics mode is off,
+// except text, which is printed as a console line.
+void gfx_set_active(bool on);
+// Resets every graphics setting and clears the screen to index 0.
+void gfx_reset();
+// Prints text drawn while graphics mode is off as one console line.
+void console_text_line(const char* s);

@@ -1,0 +1,5 @@
+// Data editor and parameter table.
+#pragma once
+
+void data();
+void table();

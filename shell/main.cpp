@@ -1,0 +1,7 @@
+#include "shell/startup.h"
+
+// The command line is ignored.
+int main()
+{
+    return run_program();
+}
