@@ -38,3 +38,14 @@ void headless_set_mouse(int x, int y, int buttons);
 
 // Count of delay() calls and their total milliseconds since headless_start.
 long headless_delay_total();
+
+// Number of delay() calls since headless_start.
+long headless_delay_count();
+// Console colours last set (textcolor, textbackground) and the number of clrscr calls.
+int headless_text_fg();
+int headless_text_bg();
+int headless_clrscr_count();
+// Number of times the screen was presented (the program waited or polled for a key).
+long headless_present_count();
+// Whether the pointer is shown (mouse_show).
+bool headless_mouse_visible();

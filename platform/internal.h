@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Markers that a backend's read_key may return besides key codes.
 constexpr int KEY_EOF = -1;         // input has ended
@@ -52,3 +53,17 @@ void gfx_set_active(bool on);
 void gfx_reset();
 // Prints text drawn while graphics mode is off as one console line.
 void console_text_line(const char* s);
+
+// --- shared between the core files (rasterizer, font, dispatch, headless) ---
+
+// The eight rows of the font glyph for code c, bit 7 the leftmost column.
+const std::uint8_t* font_glyph(unsigned char c);
+// The headless backend (tests and the report tool).
+const backend* headless_backend();
+// True while the headless backend runs in batch mode (report tool).
+bool headless_batch_mode();
+// Forgets the dispatch state (pushed-back key and character, pointer range,
+// fatal hook, last graphics result); used when the headless backend restarts.
+void core_reset();
+// Saves the screen as the next free screen-NNN.png in the current directory.
+void take_screenshot();

@@ -1,0 +1,42 @@
+#!/bin/bash
+# Whole-process measure: from launch to the first graphics screen, in a private
+# Xvfb display. The title screen's key comes from a pipe, so the time is the
+# program's own. Five runs each; prints every run and the median in ms.
+# Usage: bench/time_to_window.sh BUILD_DIR
+set -euo pipefail
+build=$(realpath "${1:-build}")
+source "$(dirname "$0")/../tests/smoke/lib.sh"
+need xdotool
+start_xvfb
+cd "$SMOKE_WORK"
+
+now_ms() { date +%s%3N; }
+
+median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+# Launch to a visible window titled $2; if the program ends first (nothing
+# after graphics start-up keeps the window), launch to its end.
+measure() {
+    local bin=$1 title=$2 t0 t1 pid what=window
+    t0=$(now_ms)
+    printf 'x' | "$bin" >/dev/null 2>&1 &
+    pid=$!
+    until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
+        if ! kill -0 "$pid" 2>/dev/null; then what=end; break; fi
+        sleep 0.002
+    done
+    t1=$(now_ms)
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    echo "$((t1 - t0)) $what"
+}
+
+for prog in "shell/walschaerts:^walschaerts$" "examples/keydemo:^keydemo$"; do
+    bin=$build/${prog%%:*}
+    runs=()
+    for _ in 1 2 3 4 5; do runs+=("$(measure "$bin" "${prog#*:}")"); done
+    printf '%s: ' "${prog%%:*}"
+    printf '%s ms (%s); ' "${runs[@]/ /}" | sed 's/(\([a-z]*\))/\1/g'
+    echo
+    echo "  median $(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | median) ms to first $(echo "${runs[0]}" | cut -d' ' -f2)"
+done

@@ -1,0 +1,1 @@
+target_sources(boxkit PRIVATE boxutil.cpp bdiagram.cpp)

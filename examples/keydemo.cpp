@@ -1,0 +1,50 @@
+// A small program on the desktop platform: draws a known figure in a window,
+// prints the code of every key it receives, one per line, and ends on ESC or
+// when the window is closed. Used by the smoke test and handy for trying keys.
+
+#include "platform/console.h"
+#include "platform/desktop.h"
+#include "platform/graphics.h"
+
+// The figure: a blue frame with a red diagonal and a label on light grey.
+static void draw_figure()
+{
+    setbkcolor(LIGHTGRAY);
+    cleardevice();
+    setcolor(BLUE);
+    rectangle(100, 100, 539, 379);
+    circle(320, 240, 100);
+    outtextxy(288, 60, "keydemo");
+    setcolor(RED);
+    line(100, 379, 539, 100);
+}
+
+int main()
+{
+    use_desktop();
+    desktop_set_title("keydemo");
+    if (registerbgidriver() < 0) {
+        cprintf("keydemo: %s\n", grapherrormsg(grNotDetected));
+        end_program(1);
+    }
+    int driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+    int code = graphresult();
+    if (code != grOk) {
+        cprintf("keydemo: %s\n", grapherrormsg(code));
+        end_program(1);
+    }
+    draw_figure();
+    // The same screen as a file, for comparison with an F12 screenshot.
+    if (!save_png("keydemo.png"))
+        cprintf("keydemo: cannot write keydemo.png\n");
+    cprintf("ready\n");
+    for (;;) {
+        int c = getch();
+        cprintf("%d\n", c);
+        if (c == 27)
+            break;
+    }
+    closegraph();
+    end_program(0);
+}

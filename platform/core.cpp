@@ -1,0 +1,452 @@
+// Dispatch from the program's console, keyboard, pointer and graphics-mode
+// calls to the backend in use (headless, or terminal plus window), with the
+// rules that hold for every backend: screenshots taken where key reading
+// reaches them, the end of input, and the one way out of the program.
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/internal.h"
+#include "platform/mouse.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int VGA_DRIVER = 9;   // *driver after initgraph
+constexpr int VGA_HI_MODE = 2;  // 640 x 480, 16 colours
+constexpr int NO_CHAR = -2;     // empty pushback slot of con_ungetc
+
+const char INPUT_ENDED[] = "\ninput ended\n";
+const char BATCH_NO_KEY[] =
+    "walschaerts-report: no answer queued for a key the program asked for\n";
+
+const backend* current = nullptr;  // null: the headless backend
+
+// A key taken by kbhit to look past screenshot markers, given back by getch.
+bool key_held = false;
+int held_key = 0;
+int held_char = NO_CHAR;
+int last_result = grOk;
+int last_failure = grOk;
+int fg_colour = LIGHTGRAY, bg_colour = BLACK;
+int mx0 = 0, mx1 = SCREEN_W - 1, my0 = 0, my1 = SCREEN_H - 1;
+void (*fatal_hook)() = nullptr;
+bool ending = false;
+int next_shot = 1;
+
+const backend* be();
+void write_out(const char* s, std::size_t n);
+void present_if_shown();
+[[noreturn]] void input_ended();
+
+}  // namespace
+
+// --- backend selection ---
+
+void set_backend(const backend* b)
+{
+    current = b;
+}
+
+const backend* current_backend()
+{
+    return be();
+}
+
+// Forgets every piece of dispatch state; the headless backend restarts with it.
+void core_reset()
+{
+    key_held = false;
+    held_key = 0;
+    held_char = NO_CHAR;
+    last_result = grOk;
+    last_failure = grOk;
+    fg_colour = LIGHTGRAY;
+    bg_colour = BLACK;
+    mx0 = 0;
+    mx1 = SCREEN_W - 1;
+    my0 = 0;
+    my1 = SCREEN_H - 1;
+    fatal_hook = nullptr;
+    ending = false;
+    next_shot = 1;
+}
+
+// --- graphics mode ---
+
+int registerbgidriver()
+{
+    const backend* b = be();
+    return b->video_init ? b->video_init() : 0;
+}
+
+// Opens the window; on success the settings are the defaults and the screen is
+// cleared, as at every start of graphics mode.
+void initgraph(int* driver, int* mode, const char* path)
+{
+    (void)path;
+    if (!graph_active()) {
+        const backend* b = be();
+        const int r = b->open_window ? b->open_window() : grOk;
+        last_result = r;
+        if (r != grOk) {
+            last_failure = r;
+            return;
+        }
+    }
+    last_result = grOk;
+    gfx_reset();
+    gfx_set_active(true);
+    if (driver)
+        *driver = VGA_DRIVER;
+    if (mode)
+        *mode = VGA_HI_MODE;
+}
+
+int graphresult()
+{
+    return last_result;
+}
+
+// The backend's own reason for the last failure to open, else a fixed text.
+const char* grapherrormsg(int code)
+{
+    if (code != grOk && code == last_failure && be()->open_error) {
+        const char* why = be()->open_error();
+        if (why && *why)
+            return why;
+    }
+    switch (code) {
+    case grOk:
+        return "No error";
+    case grNoInitGraph:
+        return "graphics not initialized";
+    case grNotDetected:
+        return "graphics hardware not detected";
+    default:
+        return "graphics error";
+    }
+}
+
+void closegraph()
+{
+    if (!graph_active())
+        return;
+    const backend* b = be();
+    if (b->close_window)
+        b->close_window();
+    gfx_set_active(false);
+}
+
+// Text drawn while graphics mode is off becomes one console line.
+void console_text_line(const char* s)
+{
+    write_out(s, std::strlen(s));
+    write_out("\n", 1);
+}
+
+// --- keyboard ---
+
+int getch()
+{
+    present_if_shown();
+    for (;;) {
+        int k;
+        if (key_held) {
+            key_held = false;
+            k = held_key;
+        } else {
+            k = be()->read_key();
+        }
+        if (k == KEY_SCREENSHOT) {
+            take_screenshot();
+            continue;
+        }
+        if (k == KEY_EOF)
+            input_ended();
+        return k;
+    }
+}
+
+int kbhit()
+{
+    present_if_shown();
+    for (;;) {
+        if (key_held)
+            return 1;
+        const backend* b = be();
+        if (!b->key_waiting())
+            return 0;
+        const int k = b->read_key();
+        if (k == KEY_SCREENSHOT) {
+            take_screenshot();
+            continue;
+        }
+        // The end of input counts as waiting, so that a polling loop goes on
+        // to getch and ends instead of polling for ever.
+        key_held = true;
+        held_key = k;
+        return 1;
+    }
+}
+
+void discard_keys()
+{
+    for (;;) {
+        if (key_held) {
+            if (held_key == KEY_EOF)
+                return;
+            key_held = false;
+            continue;
+        }
+        const backend* b = be();
+        if (!b->key_waiting())
+            return;
+        const int k = b->read_key();
+        if (k == KEY_SCREENSHOT) {
+            take_screenshot();
+        } else if (k == KEY_EOF) {
+            key_held = true;
+            held_key = k;
+            return;
+        }
+    }
+}
+
+void delay(int ms)
+{
+    present_if_shown();
+    be()->pause(std::max(ms, 0));
+}
+
+// Saves the next free screen-NNN.png; a failure is reported on standard error
+// so that the console the program draws on stays as it is.
+void take_screenshot()
+{
+    char name[32];
+    for (;; ++next_shot) {
+        std::snprintf(name, sizeof name, "screen-%03d.png", next_shot);
+        struct stat st;
+        if (stat(name, &st) != 0)
+            break;
+    }
+    if (save_png(name))
+        ++next_shot;
+    else
+        std::fprintf(stderr, "screenshot not saved: %s\n", name);
+}
+
+// --- console ---
+
+void textcolor(int c)
+{
+    fg_colour = c & 15;
+    if (be()->text_colours)
+        be()->text_colours(fg_colour, bg_colour);
+}
+
+void textbackground(int c)
+{
+    bg_colour = c & 15;
+    if (be()->text_colours)
+        be()->text_colours(fg_colour, bg_colour);
+}
+
+void clrscr()
+{
+    if (be()->clear_console)
+        be()->clear_console();
+}
+
+void cprintf(const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vcprintf(fmt, ap);
+    va_end(ap);
+}
+
+// Formats into a buffer of whatever length the text needs.
+void vcprintf(const char* fmt, va_list ap)
+{
+    char small[256];
+    va_list again;
+    va_copy(again, ap);
+    const int n = std::vsnprintf(small, sizeof small, fmt, ap);
+    if (n >= 0 && static_cast<std::size_t>(n) < sizeof small) {
+        write_out(small, static_cast<std::size_t>(n));
+    } else if (n >= 0) {
+        std::string big(static_cast<std::size_t>(n) + 1, '\0');
+        std::vsnprintf(big.data(), big.size(), fmt, again);
+        write_out(big.data(), static_cast<std::size_t>(n));
+    }
+    va_end(again);
+}
+
+void cputs_raw(const char* s)
+{
+    if (s)
+        write_out(s, std::strlen(s));
+}
+
+int con_getc()
+{
+    if (held_char != NO_CHAR) {
+        const int c = held_char;
+        held_char = NO_CHAR;
+        return c;
+    }
+    return be()->read_char();
+}
+
+// One character of pushback; the end of input (-1) is not pushed back.
+void con_ungetc(int c)
+{
+    if (c >= 0)
+        held_char = c;
+}
+
+bool con_fgets(char* buf, int size)
+{
+    if (!buf || size <= 0)
+        return false;
+    int n = 0;
+    while (n < size - 1) {
+        const int c = con_getc();
+        if (c < 0)
+            break;
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    buf[n] = '\0';
+    return n > 0 || size == 1;
+}
+
+// --- ending ---
+
+void end_program(int status)
+{
+    if (ending)
+        std::_Exit(status);  // called again while shutting down
+    const backend* b = be();
+    if (b == headless_backend() && !headless_batch_mode()) {
+        closegraph();
+        throw ProgramEnded{status};
+    }
+    ending = true;
+    closegraph();
+    if (b->shutdown)
+        b->shutdown();
+    std::fflush(nullptr);
+    std::exit(status);
+}
+
+void fatal_quit(const char* msg)
+{
+    if (!msg)
+        msg = "";
+    if (be() == headless_backend() && headless_batch_mode()) {
+        cputs_raw(msg);
+        const std::size_t n = std::strlen(msg);
+        if (n == 0 || msg[n - 1] != '\n')
+            write_out("\n", 1);
+        if (fatal_hook)
+            fatal_hook();
+        end_program(1);
+    }
+    closegraph();
+    cputs_raw(msg);
+    cputs_raw("any key to quit");
+    getch();
+    end_program(1);
+}
+
+void set_fatal_hook(void (*hook)())
+{
+    fatal_hook = hook;
+}
+
+// --- pointer ---
+
+void mouse_show(bool on)
+{
+    if (be()->mouse_show)
+        be()->mouse_show(on);
+}
+
+int mouse_get(int* x, int* y)
+{
+    int lx = 0, ly = 0, buttons = 0;
+    if (be()->mouse_get)
+        buttons = be()->mouse_get(&lx, &ly);
+    if (x)
+        *x = lx;
+    if (y)
+        *y = ly;
+    return buttons;
+}
+
+void mouse_set(int x, int y)
+{
+    if (be()->mouse_set)
+        be()->mouse_set(x, y);
+}
+
+void mouse_range_h(int min, int max)
+{
+    mx0 = std::min(min, max);
+    mx1 = std::max(min, max);
+    if (be()->mouse_range)
+        be()->mouse_range(mx0, mx1, my0, my1);
+}
+
+void mouse_range_v(int min, int max)
+{
+    my0 = std::min(min, max);
+    my1 = std::max(min, max);
+    if (be()->mouse_range)
+        be()->mouse_range(mx0, mx1, my0, my1);
+}
+
+// --- internal routines ---
+
+namespace {
+
+const backend* be()
+{
+    return current ? current : headless_backend();
+}
+
+void write_out(const char* s, std::size_t n)
+{
+    if (be()->write)
+        be()->write(s, n);
+}
+
+// Shows the screen before the program waits or looks for a key.
+void present_if_shown()
+{
+    if (graph_active() && be()->present)
+        be()->present();
+}
+
+// The end of input: in a terminal the program says so and ends with status 1;
+// the report tool names the key it had no answer for.
+void input_ended()
+{
+    if (be() == headless_backend() && headless_batch_mode()) {
+        cputs_raw(BATCH_NO_KEY);
+        end_program(1);
+    }
+    closegraph();
+    cputs_raw(INPUT_ENDED);
+    end_program(1);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// The loco of a report run: the default loco or one record read from a file.
+#include "report/loco_source.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "report/setup.h"
+#include "shell/loco.h"
+#include "shell/record.h"
+
+// Adds --loco to a subcommand.
+void add_loco_options(CLI::App* sub, loco_source& src)
+{
+    sub->add_option("--loco", src.loco_file,
+                    "file holding one loco record (data-file format); default: the built-in loco");
+}
+
+// Fills x from the chosen source or ends the run with status 2.
+void load_loco(const loco_source& src)
+{
+    if (src.loco_file.empty()) {
+        defaults();
+        return;
+    }
+    std::string text;
+    if (!read_file_text(src.loco_file.c_str(), text)) {
+        std::fprintf(stderr, "walschaerts-report: cannot read %s\n", src.loco_file.c_str());
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    }
+    std::size_t pos = 0;
+    std::string why;
+    switch (read_record(text, pos, *x, &why)) {
+    case record_status::ok:
+        return;
+    case record_status::end:
+        why = "no record in the file";
+        break;
+    case record_status::bad:
+        break;
+    }
+    std::fprintf(stderr, "walschaerts-report: %s: record does not convert: %s\n",
+                 src.loco_file.c_str(), why.c_str());
+    throw CLI::RuntimeError(STATUS_BAD_INPUT);
+}

@@ -1,0 +1,38 @@
+// walschaerts-report: the gear setting and the position solver in batch form,
+// one subcommand per study, printing tables for scripts.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "report/setup.h"
+
+// ---- Subcommands: each is defined in its own file; add yours here and below. ----
+void add_setting_command(CLI::App& app);
+void add_sweep_command(CLI::App& app);
+void add_events_command(CLI::App& app);
+// ---- end of subcommands ----
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"walschaerts-report: gear setting and valve-gear tables of a loco, for scripts"};
+    app.require_subcommand(1);
+
+    // ---- Subcommands (keep in step with the declarations above) ----
+    add_setting_command(app);
+    add_sweep_command(app);
+    add_events_command(app);
+    // ---- end of subcommands ----
+
+    start_batch();
+    int status = 0;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        status = app.exit(e);
+    } catch (const ProgramEnded& e) {
+        status = e.status;
+    }
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,1 @@
+target_sources(shell PRIVATE datafile.cpp)

@@ -1,0 +1,23 @@
+// The one reader and writer of loco records in the data-file format: a title
+// word, the kind of valve and 21 dimensions, whitespace-separated on reading,
+// one per line on writing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "shell/loco.h"
+
+enum class record_status { ok, end, bad };
+
+// Reads one record starting at text[pos]: 23 whitespace-separated items (any run
+// of blanks, tabs, CR, LF separates), title a word of at most 19 characters,
+// piston a decimal integer fitting int16, 21 finite decimal reals. On ok
+// advances pos past the record. On end (only whitespace left) or bad leaves pos;
+// *why gets a short reason.
+record_status read_record(const std::string& text, std::size_t& pos, locodata& out,
+                          std::string* why = nullptr);
+// The record in the file format: "%s\n%d\n" then 21 x "%f\n".
+std::string format_record(const locodata& r);
+// Reads a whole file's text (binary, exact bytes); false if it cannot be opened or read.
+bool read_file_text(const char* path, std::string& out);

@@ -1,0 +1,57 @@
+// The program's fixed start-up sequence and its title screen.
+
+#include "shell/startup.h"
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "shell/loco.h"
+#include "ui/choice.h"
+
+#include <cstring>
+#include <new>
+
+// ---------------------------------------------------------------- constants
+
+// Name of the loco data file in the current directory (8 characters).
+static const char DATA_FILE[] = "vorndata";
+
+// ---------------------------------------------------------------- public routines
+
+// Runs the start-up stages in their fixed order; returns the status of a normal end.
+int run_program()
+{
+    [[maybe_unused]] char fname[9];
+    std::strcpy(fname, DATA_FILE);
+    preface();
+    // The one current record lives to the end of the program.
+    if (!x) {
+        x = new (std::nothrow) locodata;
+        if (!x) {
+            cprintf("not enough memory for the loco record\n");
+            end_program(1);
+        }
+    }
+    // Fill the current record: the data-file loader (input with fname) takes
+    // this place and falls back to the default loco itself.
+    defaults();
+    set_graph();
+    cleardevice();
+    graphdefaults();
+    closegraph();
+    return 0;
+}
+
+// Title screen on the text console; waits for any key.
+void preface()
+{
+    textcolor(1);
+    textbackground(7);
+    clrscr();
+    cprintf("Walchearts valve gear, lifting link version\n");
+    cprintf("A design and analysis tool for the lifting-link valve gear\n");
+    cprintf("Oval diagrams, valve events and a moving picture of the gear\n");
+    cprintf("\n");
+    cprintf("any key to continue");
+    getch();
+    clrscr();
+}

@@ -1,0 +1,202 @@
+// The analysis driver run in-process on the headless screen with the default
+// loco: both branches, the end by 99, and a whole oval run against a stored image.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/vglib.h"
+#include "geometry/gear.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "screen_util.h"
+#include "shell/analysis.h"
+#include "shell/loco.h"
+
+namespace {
+
+constexpr double TOL = 1e-9;  // length units: the same solver calls give the same values
+
+// Default loco, gear set, graphics on as the program start leaves them; the
+// answers are typed one after another, each once the program waits for it.
+void run_with(const std::vector<const char*>& answers)
+{
+    graphics_on();
+    default_loco();
+    script_start();
+    for (const char* a : answers) {
+        script_barrier();
+        script_keys(a);
+    }
+    wcore();
+}
+
+// Blue pixels in the rectangle.
+int blue_in(int x0, int y0, int x1, int y1)
+{
+    int n = 0;
+    for (int y = y0; y <= y1; ++y)
+        n += row_count(y, x0, x1, BLUE);
+    return n;
+}
+
+// The driver's arrays for lift-arm angle w, recomputed call by call.
+struct Expected {
+    std::vector<double> val = std::vector<double>(NCRANK);
+    double maxdie = 0;
+};
+Expected recompute(double w)
+{
+    Expected e;
+    double md = 0;
+    const double mean = (calculate(0, 0.0, 0, &md) + calculate(0, 0.0, 180, &md)) / 2.0;
+    for (int i = 0; i < NCRANK; ++i)
+        e.val[i] = calculate(1, w, w < 0 ? -i : i, &e.maxdie) - mean;
+    return e;
+}
+
+TEST(AnalysisDriver, ReturnAtFirstAngleSweepsInMidGear)
+{
+    run_with({"O", "\r", "99\r", "q"});
+    EXPECT_FALSE(graph_active());
+    EXPECT_EQ(script_left(), 0);
+    const std::vector<double> got(valtrav, valtrav + NCRANK);
+    Expected e = recompute(0.0);
+    for (int i : {0, 1, 90, 180, 270, 360})
+        EXPECT_NEAR(got[i], e.val[i], TOL) << i;
+    // Row 1 holds the events of that sweep; RETURN drew no angle in front of it.
+    valve_events ev = find_events(posn_d, e.val.data(), e.maxdie, x->ab, x->lap);
+    EXPECT_TRUE(text_at(50, 335, events_row(ev).c_str(), BLUE));
+    EXPECT_EQ(blue_in(50, 335, 89, 342), 0);
+    // The typed 99 at row 2 and the prompt are erased; the last words are shown.
+    EXPECT_EQ(blue_in(50, 350, 70, 357), 0);
+    EXPECT_TRUE(text_at(50, 350, "99", LIGHTGRAY));
+    EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
+    EXPECT_EQ(blue_in(50 + 8 * 15, 450, 639, 457), 0);
+}
+
+TEST(AnalysisDriver, NinetyNineFirstDrawsTheFrameOnly)
+{
+    run_with({"O", "99\r", "q"});
+    EXPECT_GT(column_count(63, 47, 239, RED), 50) << "the frame";
+    EXPECT_EQ(blue_in(64, 48, 574, 238), 0) << "no oval";
+    EXPECT_TRUE(text_at(50, 315, "angle     lead", BLUE));
+    EXPECT_EQ(blue_in(0, 323, 639, 449), 0) << "no row, and the 99 erased";
+    EXPECT_TRUE(text_at(50, 335, "99", LIGHTGRAY));
+    EXPECT_EQ(blue_in(50 + 8 * 15, 450, 639, 457), 0) << "the prompt erased";
+    EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
+    EXPECT_EQ(script_left(), 0);
+}
+
+TEST(AnalysisDriver, LargerAngleEndsButStays)
+{
+    run_with({"O", "120\r", "q"});
+    EXPECT_TRUE(text_at(50, 335, "120", BLUE));
+    EXPECT_EQ(blue_in(64, 48, 574, 238), 0);
+}
+
+TEST(AnalysisDriver, FiveAnglesFillFiveRows)
+{
+    const char* typed[] = {"0", "10", "-10", "20", "-20"};
+    run_with({"O", "0\r", "10\r", "-10\r", "20\r", "-20\r", "q"});
+    EXPECT_EQ(script_left(), 0) << "no sixth angle is asked for";
+    for (int run = 1; run <= 5; ++run) {
+        const int y = 320 + 15 * run;
+        EXPECT_TRUE(text_at(50, y, typed[run - 1], BLUE)) << run;
+        EXPECT_GT(blue_in(90, y, 600, y + 7), 100) << "events row " << run;
+    }
+    EXPECT_EQ(blue_in(0, 410, 639, 449), 0) << "nothing below row 5";
+    EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
+}
+
+TEST(AnalysisDriver, NegativeAngleFillsArraysInTravelOrder)
+{
+    run_with({"O", "-15\r", "99\r", "q"});
+    const std::vector<double> got(valtrav, valtrav + NCRANK);
+    const std::vector<double> pos(posn_d, posn_d + NCRANK);
+    Expected e = recompute(-15.0);
+    for (int i : {0, 1, 2, 90, 180, 181, 359, 360})
+        EXPECT_NEAR(got[i], e.val[i], TOL) << i;
+    // Index 0 and 180 are the dead centres whichever way the crank turned.
+    EXPECT_NEAR(pos[0], -x->ab, TOL);
+    EXPECT_NEAR(pos[180], x->ab, TOL);
+    EXPECT_GT(pos[1], pos[0]) << "index 1 is the first degree of travel";
+}
+
+TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
+{
+    constexpr int FRAMES = 7;
+    graphics_on();
+    default_loco();
+    script_start();
+    script_barrier();
+    script_keys("M");
+    script_barrier();
+    script_keys("20\r");
+    // Pressed during the seventh frame; typed into the next field it would
+    // make the angle -99 and start another animation.
+    headless_push_key_after_delays(FRAMES, '-');
+    script_barrier();
+    script_keys("99\r");
+    script_barrier();
+    script_keys("q");
+    wcore();
+    EXPECT_EQ(headless_delay_count(), FRAMES);
+    EXPECT_EQ(headless_delay_total(), 20L * FRAMES);
+    EXPECT_EQ(script_left(), 0);
+    EXPECT_EQ(headless_keys_waiting(), 0);
+    // Of the animation only the slide-valve port face is left in blue.
+    EXPECT_EQ(blue_in(0, 0, 639, 402), 0);
+    EXPECT_EQ(row_count(403, 140, 500, BLUE), 361 - 2 * 29);
+    EXPECT_EQ(blue_in(0, 465, 639, 479), 0) << "\"any key to stop\" erased";
+    EXPECT_EQ(blue_in(500, 450, 639, 457), 0) << "the angle erased";
+    EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
+}
+
+// Compares the screen with a stored image; writes the image when none is
+// stored yet, and the actual screen beside the test output on a mismatch.
+void expect_golden(const char* name)
+{
+    const std::string golden = std::string(GOLDEN_DIR) + "/" + name + ".png";
+    if (!std::filesystem::exists(golden)) {
+        ASSERT_TRUE(save_png(golden.c_str()));
+        GTEST_SKIP() << "stored a new image, look at it: " << golden;
+    }
+    int w = 0, h = 0;
+    std::vector<unsigned char> want = read_png_indices(golden, &w, &h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    const unsigned char* fb = framebuffer();
+    int diff = 0;
+    for (int i = 0; i < 640 * 480; ++i)
+        diff += fb[i] != want[i];
+    if (diff) {
+        const std::string actual = std::string(ACTUAL_DIR) + "/" + name + ".actual.png";
+        save_png(actual.c_str());
+        ADD_FAILURE() << diff << " pixels differ from " << golden << "; see " << actual;
+    }
+}
+
+TEST(AnalysisDriver, WholeOvalRunDefaultLoco)
+{
+    run_with({"O", "0\r", "15\r", "-15\r", "99\r", "q"});
+    EXPECT_TRUE(text_at(50, 300, "slide    front    front    front     back     back     back     max",
+                        BLUE));
+    EXPECT_TRUE(text_at(50, 335, "0", BLUE));
+    EXPECT_TRUE(text_at(50, 350, "15", BLUE));
+    EXPECT_TRUE(text_at(50, 365, "-15", BLUE));
+    EXPECT_TRUE(text_at(50, 380, "99", LIGHTGRAY));
+    // The last sweep's events row, and its oval starting on the frame's left edge.
+    Expected e = recompute(-15.0);
+    valve_events ev = find_events(posn_d, e.val.data(), e.maxdie, x->ab, x->lap);
+    EXPECT_TRUE(text_at(50, 365, events_row(ev).c_str(), BLUE));
+    EXPECT_EQ(screen_pixel(63, px(yscale(e.val[0], x->lap, x->pw))), BLUE);
+    EXPECT_EQ(screen_pixel(575, px(yscale(e.val[180], x->lap, x->pw))), BLUE);
+    EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
+    expect_golden("oval_default");
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The crank-angle position solver, checked by the properties every position must have.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "geometry/gear.h"
+#include "geometry/numeric.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "shell/analysis.h"
+#include "shell/loco.h"
+
+namespace
+{
+
+constexpr double MEMBER_TOL = 1e-6; // length units: members placed by circle intersection
+constexpr double DIE_TOL = 1e-4;    // length units: die on the slot, to the secant's accuracy
+
+locodata rec;
+
+double dist(double xa, double ya, double xb_, double yb_)
+{
+    return std::sqrt((xa - xb_) * (xa - xb_) + (ya - yb_) * (ya - yb_));
+}
+
+struct loco_variant {
+    const char* what;
+    void (*change)(locodata&);
+};
+
+const loco_variant variants[] = {
+    {"default, slide valves", [](locodata&) {}},
+    {"piston valves", [](locodata& r) { r.piston = 1; }},
+    {"crosshead arm offset", [](locodata& r) { r.dd1 = 60; }},
+};
+
+// The current record set, the gear set and the fixed points taken, as at the start of an analysis.
+double prepare(const loco_variant& v)
+{
+    headless_start();
+    x = &rec;
+    defaults();
+    v.change(rec);
+    backset();
+    incline();
+    double maxdie = 0;
+    double mean = calculate(0, 0.0, 0, &maxdie);
+    mean += calculate(0, 0.0, 180, &maxdie);
+    return mean / 2.0;
+}
+
+// Every member keeps its length and every guided point its guide at this position.
+void check_position(const char* what, int crank, double xg)
+{
+    const locodata& r = *x;
+    double xp = r.db - r.pk, yp = r.ka, xq = r.db - r.qf, yq = r.fa;
+    double xd = posn_d[std::abs(crank)];
+    double lgs = r.es - r.piston * r.eg;
+    SCOPED_TRACE(testing::Message() << what << ", crank " << crank);
+    EXPECT_NEAR(dist(xb, yb, r.db, 0), r.ab, MEMBER_TOL);
+    EXPECT_NEAR(dist(xb, yb, xd, 0), r.db, MEMBER_TOL);
+    EXPECT_NEAR(xc, xd + r.dd1, MEMBER_TOL);
+    EXPECT_NEAR(dist(xo, yo, r.db, 0), r.ao, MEMBER_TOL);
+    EXPECT_NEAR(dist(xr, yr, xp, yp), r.pr, MEMBER_TOL);
+    EXPECT_NEAR(dist(xr, yr, xo, yo), r.ro, MEMBER_TOL);
+    EXPECT_NEAR(dist(xz, yz, xr, yr), zr, MEMBER_TOL);
+    EXPECT_NEAR(dist(xz, yz, xp, yp), r.eh, MEMBER_TOL);
+    EXPECT_NEAR(dist(xs, ys, xc, -r.d1c), r.cs, MEMBER_TOL);
+    EXPECT_NEAR(dist(xs, ys, xg, r.yg), std::fabs(lgs), MEMBER_TOL);
+    EXPECT_NEAR(dist(xe, ye, xs, ys), r.es, MEMBER_TOL);
+    EXPECT_NEAR(dist(xe, ye, xg, r.yg), r.eg, MEMBER_TOL);
+    EXPECT_NEAR(dist(xe, ye, xm, ym), r.em, MEMBER_TOL);
+    EXPECT_NEAR(dist(xt, yt, xm, ym), r.tm, MEMBER_TOL);
+    EXPECT_NEAR(dist(xt, yt, xq, yq), std::fabs(r.qt), MEMBER_TOL);
+    EXPECT_NEAR(dist(xe, ye, xh, yh), r.eh, MEMBER_TOL);
+    EXPECT_NEAR(dist(xh, yh, xm, ym), r.eh - r.em, MEMBER_TOL);
+    // the die on the arc of the slot
+    EXPECT_NEAR(dist(xh, yh, xz, yz), r.eh, DIE_TOL);
+}
+
+TEST(GeometryCalculate, EveryPositionAssembles)
+{
+    for (const loco_variant& v : variants) {
+        double mean = prepare(v);
+        EXPECT_TRUE(std::isfinite(mean));
+        for (double w : {-25.0, 0.0, 15.0, 25.0}) {
+            double maxdie = 0;
+            int step = w < 0 ? -1 : 1;
+            for (int crank = 0; std::abs(crank) < NCRANK; crank += step) {
+                double xg = calculate(1, w, crank, &maxdie);
+                check_position(v.what, crank, xg);
+                if (HasFailure())
+                    return; // one failing position says enough
+            }
+        }
+    }
+}
+
+TEST(GeometryCalculate, DeadCentresHoldTheLinkInMidPosition)
+{
+    for (const loco_variant& v : variants) {
+        headless_start();
+        x = &rec;
+        defaults();
+        v.change(rec);
+        backset();
+        incline();
+        double xe_mid = xe, ye_mid = ye; // mid-gear e, before the solver moves e
+        double xr2, yr2;
+        seeker(1, rec.db - rec.pk, rec.ka, rec.pr, rec.db, 0,
+               std::sqrt(rec.ro * rec.ro - rec.ao * rec.ao), &xr2, &yr2);
+        double maxdie = 0;
+        calculate(0, 0.0, 0, &maxdie);
+        for (double w : {-20.0, 0.0, 20.0}) {
+            for (int crank : {0, 180}) {
+                SCOPED_TRACE(testing::Message() << v.what << ", w " << w << ", crank " << crank);
+                if (crank == 180)
+                    calculate(1, w, 0, &maxdie); // places the arm for w
+                calculate(1, w, crank, &maxdie);
+                EXPECT_NEAR(xr, xr2, MEMBER_TOL);
+                EXPECT_NEAR(yr, yr2, MEMBER_TOL);
+                EXPECT_NEAR(xz, xe_mid, MEMBER_TOL);
+                EXPECT_NEAR(yz, ye_mid, MEMBER_TOL);
+            }
+        }
+    }
+}
+
+TEST(GeometryCalculate, LiftArmAngleMovesTheDieInTheLink)
+{
+    prepare(variants[0]);
+    double maxdie = 0;
+    calculate(1, 20, 0, &maxdie);
+    EXPECT_LT(yh, rec.ka); // forward gear: die below the trunnion
+    calculate(1, -20, 0, &maxdie);
+    EXPECT_GT(yh, rec.ka);
+    calculate(1, 0, 0, &maxdie);
+    EXPECT_NEAR(dist(xh, yh, rec.db - rec.pk, rec.ka), 0, 0.5); // mid gear: die near the trunnion
+}
+
+// All gear-point globals, to compare two solver calls bit for bit.
+std::vector<double> gear_points()
+{
+    return {xb, yb, xc, xs, ys, xe, ye, xm, ym, xh, yh, xt, yt, xr, yr, xo, yo, xz, yz};
+}
+
+TEST(GeometryCalculate, RepeatedCallRepeatsExactly)
+{
+    prepare(variants[0]);
+    double maxdie = 0;
+    calculate(1, 15, 0, &maxdie);
+    for (int crank = 1; crank <= 37; crank++)
+        calculate(1, 15, crank, &maxdie);
+    std::vector<double> first = gear_points();
+    double xg1 = calculate(1, 15, 37, &maxdie);
+    double xg2 = calculate(1, 15, 37, &maxdie);
+    EXPECT_EQ(xg1, xg2);
+    EXPECT_EQ(gear_points(), first);
+}
+
+TEST(GeometryCalculate, BackwardSweepMirrorsCrosshead)
+{
+    prepare(variants[2]);
+    double maxdie = 0;
+    std::vector<double> forward(NCRANK);
+    for (int crank = 0; crank <= 360; crank++) {
+        calculate(1, 10, crank, &maxdie);
+        forward[crank] = posn_d[crank];
+    }
+    for (int crank = 0; crank >= -360; crank--) {
+        calculate(1, -10, crank, &maxdie);
+        EXPECT_DOUBLE_EQ(posn_d[-crank], forward[-crank]) << crank;
+    }
+    EXPECT_DOUBLE_EQ(posn_d[0], -rec.ab);
+    EXPECT_DOUBLE_EQ(posn_d[180], rec.ab);
+}
+
+TEST(GeometryCalculate, DieMaximumIsPerSweep)
+{
+    prepare(variants[0]);
+    double xp = rec.db - rec.pk, yp = rec.ka;
+    double previous = 0;
+    for (double w : {25.0, 0.0}) {
+        double maxdie = 1e9; // stale value from elsewhere: crank 0 must reset it
+        double largest = 0;
+        for (int crank = 0; crank <= 360; crank++) {
+            calculate(1, w, crank, &maxdie);
+            largest = std::fmax(largest, dist(xh, yh, xp, yp));
+            EXPECT_EQ(maxdie, largest) << "w " << w << ", crank " << crank;
+        }
+        if (w == 0.0) {
+            EXPECT_LT(largest, previous); // mid gear keeps the die nearer the trunnion
+        }
+        previous = largest;
+    }
+}
+
+TEST(GeometryCalculate, UnreachableLiftArmAngleIsFatal)
+{
+    prepare(variants[0]);
+    headless_push_key('k');
+    double maxdie = 0;
+    try {
+        calculate(1, 85, 0, &maxdie);
+        ADD_FAILURE() << "no fatal end";
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(headless_console(), "set points too far apart in SEEKER\nany key to quit");
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// The start-up sequence in-process on the headless backend: title screen, the
+// current record, graphics on and off, a normal end.
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "shell/loco.h"
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* const PREFACE_LINES[] = {
+    "Walchearts valve gear, lifting link version\n",
+    "\n\nany key to continue",
+};
+
+TEST(DesktopStartup, PrefaceThenGraphicsThenNormalEnd)
+{
+    headless_start();
+    headless_push_keys(" z");
+    EXPECT_EQ(run_program(), 0);
+    const std::string& out = headless_console();
+    // The title comes first, the prompt after the credits and one empty line.
+    EXPECT_EQ(out.rfind(PREFACE_LINES[0], 0), 0u) << out;
+    std::size_t prompt = out.find(PREFACE_LINES[1]);
+    ASSERT_NE(prompt, std::string::npos) << out;
+    EXPECT_GT(prompt, std::strlen(PREFACE_LINES[0]));  // credit lines in between
+    EXPECT_EQ(headless_keys_waiting(), 1);  // the title screen took exactly one key
+    EXPECT_FALSE(graph_active());
+    ASSERT_NE(x, nullptr);
+}
+
+// Without the key of the title screen, the program ends with the end-of-input
+// message rather than waiting.
+TEST(DesktopStartup, NoKeyAtTitleScreenEnds)
+{
+    headless_start();
+    try {
+        run_program();
+        ADD_FAILURE() << "run_program went on without a key";
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(headless_console().find("Graphics error"), std::string::npos);
+}
+
+TEST(DesktopStartup, GraphicsFailureAfterTitleScreenEndsWithStatusOne)
+{
+    headless_start();
+    headless_fail_graphics(2);
+    headless_push_keys("ab");
+    int status = -1;
+    try {
+        run_program();
+    } catch (const ProgramEnded& e) {
+        status = e.status;
+    }
+    EXPECT_EQ(status, 1);
+    const std::string& out = headless_console();
+    std::size_t title = out.find("any key to continue");
+    std::size_t err = out.find("Graphics error: ");
+    ASSERT_NE(title, std::string::npos);
+    ASSERT_NE(err, std::string::npos);
+    EXPECT_LT(title, err);
+    EXPECT_EQ(out.substr(out.size() - 13), "Press any key");
+    EXPECT_EQ(headless_keys_waiting(), 0);
+}
+
+// The record the program starts with when there is no data file.
+TEST(DesktopStartup, DefaultsEqualTheTable)
+{
+    headless_start();
+    headless_push_keys(" ");
+    run_program();
+    ASSERT_NE(x, nullptr);
+    const locodata& r = *x;
+    EXPECT_STREQ(r.name, "De_Glehn_compound");
+    EXPECT_EQ(r.piston, -1);
+    const struct {
+        const char* field;
+        double got, want;
+    } table[] = {
+        {"yg", r.yg, 348},   {"pk", r.pk, 1310}, {"eh", r.eh, 1390}, {"em", r.em, 1160},
+        {"qf", r.qf, 1120},  {"qt", r.qt, 400},  {"tm", r.tm, 390},  {"ab", r.ab, 320},
+        {"db", r.db, 2200},  {"dd1", r.dd1, 0},  {"pr", r.pr, 260},  {"ao", r.ao, 90},
+        {"pw", r.pw, 60},    {"lap", r.lap, 27}, {"eg", r.eg, 75},   {"es", r.es, 775},
+        {"cs", r.cs, 500},   {"d1c", r.d1c, 370}, {"fa", r.fa, 680}, {"ka", r.ka, 280},
+        {"ro", r.ro, 1313.1828},
+    };
+    for (const auto& f : table)
+        EXPECT_EQ(f.got, f.want) << f.field;  // exact: these are the literals themselves
+}
+
+}  // namespace

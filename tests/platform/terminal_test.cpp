@@ -1,0 +1,107 @@
+// The terminal reader on a real pipe as standard input: sequences split across
+// reads, a lone ESC told apart by its timeout, line ends, end of input.
+
+#include "platform/desktop_parts.h"
+#include "platform/internal.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Standard input replaced by a pipe the test writes to.
+class DesktopTerminal : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(pipe(fds), 0);
+        saved_stdin = dup(STDIN_FILENO);
+        ASSERT_GE(dup2(fds[0], STDIN_FILENO), 0);
+        close(fds[0]);
+        term_init();
+    }
+    void TearDown() override
+    {
+        if (fds[1] >= 0)
+            close(fds[1]);
+        dup2(saved_stdin, STDIN_FILENO);
+        close(saved_stdin);
+    }
+    void send(const std::string& s) { ASSERT_EQ(write(fds[1], s.data(), s.size()), (ssize_t)s.size()); }
+    void end_input()
+    {
+        close(fds[1]);
+        fds[1] = -1;
+    }
+    int fds[2] = {-1, -1};
+    int saved_stdin = -1;
+};
+
+TEST_F(DesktopTerminal, SequenceSplitAcrossWritesIsOneKey)
+{
+    send("\x1b[");
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        send("D");
+    });
+    EXPECT_EQ(term_read_key(), 0);
+    EXPECT_EQ(term_read_key(), 75);
+    later.join();
+}
+
+// A lone ESC is delivered once the rest of a sequence fails to come, while
+// input is still open.
+TEST_F(DesktopTerminal, LoneEscAfterTimeout)
+{
+    send("\x1b");
+    EXPECT_EQ(term_read_key(), 27);
+    send("z");
+    EXPECT_EQ(term_read_key(), 'z');
+}
+
+TEST_F(DesktopTerminal, LfFromPipeIsReturnThenEndOfInput)
+{
+    send("y\n");
+    end_input();
+    EXPECT_EQ(term_read_key(), 'y');
+    EXPECT_EQ(term_read_key(), 13);
+    EXPECT_EQ(term_read_key(), KEY_EOF);
+    EXPECT_EQ(term_read_key(), KEY_EOF);
+}
+
+// kbhit counts the second code of a parsed special key, and takes nothing.
+TEST_F(DesktopTerminal, KeyWaitingPollsWithoutTaking)
+{
+    EXPECT_FALSE(term_key_waiting());
+    send("\x1b[A");
+    EXPECT_TRUE(term_key_waiting());
+    EXPECT_TRUE(term_key_waiting());
+    EXPECT_EQ(term_read_key(), 0);
+    EXPECT_TRUE(term_key_waiting());
+    EXPECT_EQ(term_read_key(), 72);
+    EXPECT_FALSE(term_key_waiting());
+}
+
+// Ended input counts as waiting, so a polling loop reads it and ends instead of spinning.
+TEST_F(DesktopTerminal, EndedInputCountsAsWaiting)
+{
+    end_input();
+    EXPECT_TRUE(term_key_waiting());
+    EXPECT_EQ(term_read_key(), KEY_EOF);
+}
+
+TEST_F(DesktopTerminal, LineInputEndsLinesAndInput)
+{
+    send("12.5\r\n7\n");
+    end_input();
+    std::string got;
+    for (int c; (c = term_read_char()) != -1;)
+        got += static_cast<char>(c);
+    EXPECT_EQ(got, "12.5\n7\n");
+}
+
+}  // namespace

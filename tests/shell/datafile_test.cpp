@@ -1,0 +1,489 @@
+// The data file: record format, the loader's dialogue and deletions, appends,
+// and that no failure or crash leaves the file half-written.
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "shell/datafile.h"
+#include "shell/record.h"
+#include "shell_support.h"
+
+namespace {
+
+// The default loco exactly as the writer puts it in the file, worked by hand.
+const char* const default_lines = "De_Glehn_compound\n-1\n348.000000\n1310.000000\n1390.000000\n"
+                                  "1160.000000\n1120.000000\n400.000000\n390.000000\n"
+                                  "320.000000\n2200.000000\n0.000000\n260.000000\n90.000000\n"
+                                  "60.000000\n27.000000\n75.000000\n775.000000\n500.000000\n"
+                                  "370.000000\n680.000000\n280.000000\n1313.182800\n";
+
+std::string records(const std::vector<locodata>& v)
+{
+    std::string s;
+    for (const locodata& r : v)
+        s += format_record(r);
+    return s;
+}
+
+// Four distinct locos A, B, C, D in file order.
+std::vector<locodata> four()
+{
+    return {loco_named("A", 1001), loco_named("B", 1002), loco_named("C", 1003),
+            loco_named("D", 1004)};
+}
+
+std::vector<locodata> first(int n)
+{
+    std::vector<locodata> v;
+    for (int i = 0; i < n; i++)
+        v.push_back(loco_named(("L" + std::to_string(i + 1)).c_str(), 1000 + i));
+    return v;
+}
+
+class ShellDataFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        headless_start();
+        use_default_loco();
+        datafile_fault = nullptr;
+    }
+    void TearDown() override { datafile_fault = nullptr; }
+    temp_cwd dir;
+};
+
+} // namespace
+
+TEST_F(ShellDataFile, DefaultLocoRoundTripsExactly)
+{
+    append("VORNDATA");
+    EXPECT_EQ(slurp("vorndata"), default_lines);
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"});
+
+    x->pk = 0;
+    input("vorndata");
+    locodata want = loco_named("De_Glehn_compound");
+    EXPECT_EQ(std::memcmp(x, &want, sizeof want), 0);
+    EXPECT_EQ(headless_console(), "");  // one record: no dialogue
+}
+
+TEST_F(ShellDataFile, AppendAfterMissingFinalLineEndStartsANewLine)
+{
+    std::string a = format_record(loco_named("A"));
+    a.pop_back();
+    spit("vorndata", a);
+    *x = loco_named("B");
+    append("VORNDATA");
+    EXPECT_EQ(slurp("vorndata"), a + "\n" + format_record(loco_named("B")));
+
+    headless_push_keys("2\rL");
+    input("vorndata");
+    EXPECT_STREQ(x->name, "B");
+}
+
+TEST_F(ShellDataFile, AppendToAFileThatEndsWellAddsOnlyTheRecord)
+{
+    spit("vorndata", records({loco_named("A")}));
+    *x = loco_named("B");
+    ASSERT_TRUE(exists("vorndata"));
+    append("vorndata");
+    EXPECT_EQ(slurp("vorndata"), records({loco_named("A"), loco_named("B")}));
+}
+
+TEST_F(ShellDataFile, NonFiniteItemsEndTheReading)
+{
+    for (const char* word : {"nan", "inf", "-inf", "NAN", "1e999"}) {
+        SCOPED_TRACE(word);
+        std::string bad = format_record(loco_named("B"));
+        bad.replace(bad.find("348.000000"), 10, word);
+        std::string text = format_record(loco_named("A")) + bad;
+        spit("vorndata", text);
+        headless_clear_console();
+        input("vorndata");
+        EXPECT_STREQ(x->name, "A");  // the only readable record: loaded without a dialogue
+        EXPECT_EQ(headless_console(), "");
+        EXPECT_EQ(slurp("vorndata"), text);
+    }
+}
+
+TEST_F(ShellDataFile, OneRecordIsLoadedWithoutDialogueAndFileUntouched)
+{
+    // Spacing and number formats other than the writer's are read and left alone.
+    std::string text = "Solo  1 348 1.31e3 1390 1160\t1120 400 390 320 2200 0 260 90 60 27 75 775 "
+                       "500 370 680 280 1313.1828\n\n";
+    spit("vorndata", text);
+    input("vorndata");
+    EXPECT_STREQ(x->name, "Solo");
+    EXPECT_EQ(x->piston, 1);
+    EXPECT_EQ(x->pk, 1310);
+    EXPECT_EQ(x->ro, 1313.1828);
+    EXPECT_EQ(headless_console(), "");
+    EXPECT_EQ(slurp("vorndata"), text);
+}
+
+// The selection dialogue as a table: keys typed, what is loaded, what the
+// console shows, and what the file holds afterwards (indices into the locos).
+struct dialogue_case {
+    const char* what;
+    int in_file;
+    const char* keys;
+    const char* loaded;
+    std::vector<int> file_after;
+    std::vector<const char*> console_has;
+};
+
+class ShellDialogue : public ShellDataFile,
+                      public ::testing::WithParamInterface<dialogue_case> {};
+
+TEST_P(ShellDialogue, LoadsAndRewritesAsTyped)
+{
+    const dialogue_case& c = GetParam();
+    std::vector<locodata> all = four();
+    all.resize(c.in_file);
+    std::string before = records(all);
+    spit("vorndata", before);
+    headless_push_keys(c.keys);
+
+    input("vorndata");
+
+    EXPECT_STREQ(x->name, c.loaded);
+    std::vector<locodata> after;
+    for (int i : c.file_after)
+        after.push_back(all[i]);
+    EXPECT_EQ(slurp("vorndata"), records(after));
+    for (const char* s : c.console_has)
+        EXPECT_NE(headless_console().find(s), std::string::npos) << "missing: " << s;
+    EXPECT_EQ(headless_keys_waiting(), 0);
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"});  // no temporary file left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellDialogue,
+    ::testing::Values(
+        dialogue_case{"load second", 2, "2\rl", "B", {0, 1},
+                      {"Files available are:-\n\n1 A\n2 B\n\nselect loco\t", "\nLoad or Delete?\n\n"}},
+        dialogue_case{"delete first of two", 2, "1\rd", "B", {1}, {}},
+        dialogue_case{"delete last of three", 3, "3\rD1\rL", "A", {0, 1}, {"1 A\n2 B\n\nselect"}},
+        dialogue_case{"delete middle", 3, "2\rD2\rL", "C", {0, 2}, {"1 A\n2 C\n\nselect"}},
+        dialogue_case{"delete two of four", 4, "1\rD1\rD2\rL", "D", {2, 3}, {}},
+        dialogue_case{"zero", 2, "0\r1\rL", "A", {0, 1},
+                      {"select loco\tselection doesn't exist, try again\t"}},
+        dialogue_case{"above count", 2, "3\r1\rL", "A", {0, 1},
+                      {"selection doesn't exist, try again\t"}},
+        dialogue_case{"negative", 2, "-1\r2\rL", "B", {0, 1},
+                      {"selection doesn't exist, try again\t"}},
+        dialogue_case{"letter", 2, "x\r2\rL", "B", {0, 1}, {"select loco\tTry again\n"}},
+        dialogue_case{"letters after a number", 2, "2abc\rL", "B", {0, 1}, {}},
+        dialogue_case{"empty lines are no answer", 2, "\r\r  \r2\rL", "B", {0, 1}, {}},
+        dialogue_case{"huge number", 2, "99999999999999999999\r1\rL", "A", {0, 1},
+                      {"selection doesn't exist, try again\t"}},
+        dialogue_case{"wrong choice keys ignored", 2, "1\rxq\rD", "B", {1}, {}}),
+    [](const ::testing::TestParamInfo<dialogue_case>& i) {
+        std::string n = i.param.what;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
+
+TEST_F(ShellDataFile, DeletionClearsTheScreenBeforeTheNewList)
+{
+    spit("vorndata", records(four()));
+    headless_push_keys("4\rD1\rL");
+    input("vorndata");
+    // After the clear the console shows only the renumbered list of three.
+    const std::string& con = headless_console();
+    EXPECT_EQ(con.find("4 D"), std::string::npos);
+    EXPECT_NE(con.find("1 A\n2 B\n3 C\n"), std::string::npos);
+}
+
+TEST_F(ShellDataFile, TwelveRecordsOfferNineAndKeepAllOthersOnDeletion)
+{
+    std::vector<locodata> all = first(12);
+    // The unread tail in a spelling of its own: kept byte for byte.
+    std::string tail = "L10 -1 348 1.31e3 1390 1160 1120 400 390 320 2200 0 260 90 60 27 75 775 "
+                       "500 370 680 280 1313.1828\r\n" +
+                       records({all[10], all[11]});
+    spit("vorndata", records(std::vector<locodata>(all.begin(), all.begin() + 9)) + tail);
+    headless_push_keys("1\rD1\rL");
+    input("vorndata");
+
+    const std::string& con = headless_console();
+    EXPECT_NE(con.find("8 L9\n"), std::string::npos);  // renumbered after the deletion
+    EXPECT_EQ(con.find("9 L10"), std::string::npos);
+    EXPECT_STREQ(x->name, "L2");
+    EXPECT_EQ(slurp("vorndata"),
+              records(std::vector<locodata>(all.begin() + 1, all.begin() + 9)) + tail);
+}
+
+TEST_F(ShellDataFile, NineRecordsAreOfferedFromTwelve)
+{
+    spit("vorndata", records(first(12)));
+    headless_push_keys("10\r9\rL");
+    input("vorndata");
+    const std::string& con = headless_console();
+    EXPECT_NE(con.find("9 L9\n\nselect loco\tselection doesn't exist"), std::string::npos);
+    EXPECT_STREQ(x->name, "L9");
+}
+
+TEST_F(ShellDataFile, DosLineEndsAreRead)
+{
+    std::string text = records({loco_named("A"), loco_named("B")});
+    std::string dos;
+    for (char c : text)
+        dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    spit("vorndata", dos);
+    headless_push_keys("2\rL");
+    input("vorndata");
+    EXPECT_STREQ(x->name, "B");
+    EXPECT_EQ(x->ro, 1313.1828);
+    EXPECT_EQ(slurp("vorndata"), dos);
+}
+
+TEST_F(ShellDataFile, LongTitleEndsTheReadingAndSurvivesARewrite)
+{
+    std::string longone = format_record(loco_named("C"));
+    longone.replace(0, 1, "ABCDEFGHIJKLMNOPQRSTUVWXY");  // 25 characters
+    std::string text = records({loco_named("A"), loco_named("B")}) + longone;
+    spit("vorndata", text);
+    headless_push_keys("1\rD");
+    input("vorndata");
+    EXPECT_STREQ(x->name, "B");
+    EXPECT_EQ(slurp("vorndata"), format_record(loco_named("B")) + longone);
+}
+
+TEST_F(ShellDataFile, NineteenCharacterTitleIsRead)
+{
+    spit("vorndata", records({loco_named("ABCDEFGHIJKLMNOPQRS")}));
+    input("vorndata");
+    EXPECT_STREQ(x->name, "ABCDEFGHIJKLMNOPQRS");
+}
+
+TEST_F(ShellDataFile, MissingFileGivesDefaultsAndCreatesNothing)
+{
+    x->pk = 0;
+    headless_push_keys(" ");
+    input("vorndata");
+    EXPECT_EQ(headless_console(),
+              "cannot open file vorndata\ndefault values will be used\nany key to continue");
+    EXPECT_EQ(x->pk, 1310);
+    EXPECT_EQ(headless_keys_waiting(), 0);
+    EXPECT_TRUE(dir_names().empty());
+}
+
+TEST_F(ShellDataFile, FileWithoutReadableRecordGivesDefaultsUntouched)
+{
+    for (const char* text : {"", "\n \r\n", "junk 1 2 3\n"}) {
+        SCOPED_TRACE(text);
+        spit("vorndata", text);
+        headless_clear_console();
+        x->pk = 0;
+        headless_push_keys(" ");
+        input("vorndata");
+        EXPECT_EQ(headless_console(),
+                  "no readable loco in vorndata\ndefault values will be used\nany key to continue");
+        EXPECT_EQ(x->pk, 1310);
+        EXPECT_EQ(slurp("vorndata"), text);
+    }
+}
+
+TEST_F(ShellDataFile, UpperCaseFileIsFoundForLowerCaseName)
+{
+    spit("VORNDATA", records({loco_named("Upper")}));
+    input("vorndata");
+    EXPECT_STREQ(x->name, "Upper");
+    *x = loco_named("Next");
+    append("VORNDATA");
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"VORNDATA"});
+    EXPECT_EQ(slurp("VORNDATA"), records({loco_named("Upper"), loco_named("Next")}));
+}
+
+TEST_F(ShellDataFile, FileNameResolution)
+{
+    struct name_case {
+        std::vector<const char*> files;
+        const char* asked;
+        const char* want;
+    };
+    const name_case cases[] = {
+        {{}, "VORNDATA", "vorndata"},
+        {{"VORNDATA"}, "vorndata", "VORNDATA"},
+        {{"VornData", "vorndata"}, "VORNDATA", "vorndata"},
+        {{"vornDATA", "VornData", "VORNDATA"}, "vorndata", "VORNDATA"},  // byte order
+        {{"vorndata2", "xvorndata"}, "vorndata", "vorndata"},
+        {{}, "../vorndata", ""},
+        {{}, "", ""},
+    };
+    for (const name_case& c : cases) {
+        temp_cwd inner;
+        for (const char* f : c.files)
+            spit(f, "x");
+        EXPECT_EQ(datafile_path(c.asked), c.want) << c.asked;
+    }
+    // A directory of that name is passed over for the file.
+    temp_cwd inner;
+    ASSERT_EQ(mkdir("vorndata", 0755), 0);
+    spit("VornData", "x");
+    EXPECT_EQ(datafile_path("vorndata"), "VornData");
+}
+
+namespace {
+int fail_at = -1;
+int fail_step(int step)
+{
+    return step == fail_at ? EIO : 0;
+}
+} // namespace
+
+TEST_F(ShellDataFile, FailedRewriteLeavesOldFileWholeAndSaysSo)
+{
+    std::string before = records(four());
+    for (int step : {DF_OPEN, DF_WRITE, DF_FSYNC, DF_CLOSE, DF_RENAME}) {
+        SCOPED_TRACE(step);
+        spit("vorndata", before);
+        headless_clear_console();
+        fail_at = step;
+        datafile_fault = fail_step;
+        headless_push_keys("1\rD1\rL ");
+        input("vorndata");
+        EXPECT_STREQ(x->name, "B");  // the choice still stands for this run
+        EXPECT_EQ(slurp("vorndata"), before);
+        EXPECT_NE(headless_console().find("could not rewrite vorndata: " +
+                                          std::string(strerror(EIO)) +
+                                          "; the file is unchanged\nany key to continue"),
+                  std::string::npos);
+        EXPECT_EQ(headless_keys_waiting(), 0);
+        EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"});
+    }
+}
+
+TEST_F(ShellDataFile, FailedDirectorySyncStillCountsTheRewrite)
+{
+    spit("vorndata", records(four()));
+    fail_at = DF_SYNC_DIR;
+    datafile_fault = fail_step;
+    headless_push_keys("1\rD1\rL");
+    input("vorndata");
+    EXPECT_EQ(slurp("vorndata"), records({loco_named("B", 1002), loco_named("C", 1003),
+                                          loco_named("D", 1004)}));
+    EXPECT_EQ(headless_console().find("could not"), std::string::npos);
+}
+
+namespace {
+int kill_at = -1;
+int kill_step(int step)
+{
+    if (step == kill_at)
+        raise(SIGKILL);
+    return 0;
+}
+} // namespace
+
+TEST_F(ShellDataFile, KilledRewriteLeavesOldOrNewNeverAMix)
+{
+    std::vector<locodata> all = four();
+    std::string before = records(all);
+    std::string after = records({all[1], all[2], all[3]});
+    for (int step = 0; step < DF_STEPS; step++) {
+        SCOPED_TRACE(step);
+        spit("vorndata", before);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            kill_at = step;
+            datafile_fault = kill_step;
+            headless_push_keys("1\rD1\rL");
+            try {
+                input("vorndata");
+            } catch (...) {
+            }
+            _exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        std::string now = slurp("vorndata");
+        // Up to the rename the old file stands; from then on the new one.
+        EXPECT_EQ(now, step <= DF_RENAME ? before : after);
+        for (const std::string& n : dir_names())
+            if (n != "vorndata")
+                unlink(n.c_str());  // a temporary file the killed writer left
+    }
+}
+
+TEST_F(ShellDataFile, FailedAppendLeavesFileAsItWasAndReportsWhy)
+{
+    std::string before = records({loco_named("A")});
+    before.pop_back();  // the line end that the append would have added too
+    for (int step : {DF_OPEN, DF_WRITE, DF_FSYNC, DF_CLOSE}) {
+        SCOPED_TRACE(step);
+        spit("vorndata", before);
+        fail_at = step;
+        datafile_fault = fail_step;
+        std::string why;
+        EXPECT_FALSE(append_record("VORNDATA", loco_named("B"), &why));
+        EXPECT_EQ(why, strerror(EIO));
+        if (step != DF_CLOSE) {  // a failed close comes after the data reached the disk
+            EXPECT_EQ(slurp("vorndata"), before);
+        }
+    }
+    // Nothing created when the file did not exist.
+    unlink("vorndata");
+    fail_at = DF_WRITE;
+    std::string why;
+    EXPECT_FALSE(append_record("vorndata", loco_named("B"), &why));
+    EXPECT_TRUE(dir_names().empty());
+}
+
+TEST_F(ShellDataFile, RecordThatWouldNotReadBackIsNotAppended)
+{
+    locodata bad = loco_named("A");
+    bad.ro = std::numeric_limits<double>::quiet_NaN();
+    locodata blank = loco_named("two words");
+    std::string why;
+    EXPECT_FALSE(append_record("vorndata", bad, &why));
+    EXPECT_FALSE(append_record("vorndata", blank, &why));
+    EXPECT_FALSE(exists("vorndata"));
+}
+
+TEST_F(ShellDataFile, FailedAppendIsShownOnTheEditorStrip)
+{
+    headless_graphics();
+    use_default_loco();
+    setbkcolor(LIGHTGRAY);
+    setcolor(BLUE);
+    setviewport(0, 300, getmaxx(), getmaxy(), 1);
+    fail_at = DF_WRITE;
+    datafile_fault = fail_step;
+    headless_push_keys(" ");
+    append("VORNDATA");
+    std::string msg = "could not save: " + std::string(strerror(EIO)) + "; any key";
+    EXPECT_TRUE(text_at(50, 455, msg.c_str(), BLUE));
+    EXPECT_EQ(headless_keys_waiting(), 0);
+    EXPECT_FALSE(exists("vorndata"));
+}
+
+TEST_F(ShellDataFile, ConsoleInputEndingEndsTheProgram)
+{
+    spit("vorndata", records({loco_named("A"), loco_named("B")}));
+    headless_push_keys("x\r");
+    try {
+        input("vorndata");
+        FAIL() << "input returned without a selection";
+    } catch (const ProgramEnded& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(slurp("vorndata"), records({loco_named("A"), loco_named("B")}));
+}

@@ -1,0 +1,30 @@
+#!/bin/bash
+# Smoke run of the real program in a real window: title screen in a terminal,
+# a key, the window, the end. Checks the exit status and that the terminal's
+# settings are the same afterwards.
+# Usage: walschaerts_run.sh WALSCHAERTS [xdotool key names typed into the window...]
+source "$(dirname "$0")/lib.sh"
+bin=$(realpath "$1")
+shift
+need tmux xdotool
+start_xvfb
+cd "$SMOKE_WORK"
+cat >run.sh <<RUN
+stty -g >stty.before
+"$bin"
+echo \$? >status
+stty -g >stty.after
+RUN
+start_in_tmux "bash run.sh"
+wait_for_text "any key to continue"
+send_keys x
+if [ $# -gt 0 ]; then
+    win=$(find_window '^walschaerts$') || fail "no window"
+    xdotool key --delay 50 "$@"
+fi
+wait_for_file status 30
+[ "$(cat status)" = 0 ] || fail "exit status $(cat status), expected 0"
+wait_for_file stty.after 5
+cmp -s stty.before stty.after || fail "terminal settings changed: $(cat stty.before) -> $(cat stty.after)"
+pane | grep -q "Graphics error" && fail "graphics did not start"
+echo "ok: title screen, window, status 0, terminal restored"
