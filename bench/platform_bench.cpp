@@ -12,29 +12,39 @@
 #include <deque>
 #include <string>
 
-// Upload of the framebuffer through the palette and present, as at every key wait.
-static void BM_present_frame(benchmark::State& state)
+// The window, opened once: SDL's video subsystem is started once per process,
+// as in the program. Null when there is no display.
+static const backend *window_once(benchmark::State &state)
 {
-    const char* dpy = std::getenv("DISPLAY");
-    if (!dpy || !*dpy) {
+    static const backend *be = nullptr;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const char *dpy = std::getenv("DISPLAY");
+        headless_start();
+        const backend *d = desktop_backend();
+        if (dpy && *dpy && d->video_init() >= 0 && d->open_window() == grOk)
+            be = d;
+    }
+    if (!be)
         state.SkipWithError("no display: run under xvfb-run");
+    return be;
+}
+
+// Upload of the framebuffer through the palette and present, as at every key wait.
+static void BM_present_frame(benchmark::State &state)
+{
+    const backend *be = window_once(state);
+    if (!be)
         return;
-    }
-    headless_start();
-    const backend* be = desktop_backend();
-    if (be->video_init() < 0 || be->open_window() != grOk) {
-        state.SkipWithError(be->open_error());
-        return;
-    }
     for (auto _ : state)
         be->present();
-    be->shutdown();
 }
 // Fixed iterations: the wall time is what matters, and equal counts keep repetitions comparable.
 BENCHMARK(BM_present_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 // A typed burst of keys with cursor and function keys among them.
-static void BM_decode_keys(benchmark::State& state)
+static void BM_decode_keys(benchmark::State &state)
 {
     const std::string bytes = "abc\x1b[D\x1b[21~\r12.5\x1b[A\x1bOP\x7f";
     key_decoder d;

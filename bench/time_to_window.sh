@@ -5,10 +5,11 @@
 # Usage: bench/time_to_window.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "${1:-build}")
+# shellcheck source=tests/smoke/lib.sh
 source "$(dirname "$0")/../tests/smoke/lib.sh"
 need xdotool
 start_xvfb
-cd "$SMOKE_WORK"
+cd "$SMOKE_WORK" || exit 1
 
 now_ms() { date +%s%3N; }
 
@@ -35,8 +36,8 @@ for prog in "shell/walschaerts:^walschaerts$" "examples/keydemo:^keydemo$"; do
     bin=$build/${prog%%:*}
     runs=()
     for _ in 1 2 3 4 5; do runs+=("$(measure "$bin" "${prog#*:}")"); done
-    printf '%s: ' "${prog%%:*}"
-    printf '%s ms (%s); ' "${runs[@]/ /}" | sed 's/(\([a-z]*\))/\1/g'
-    echo
-    echo "  median $(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | median) ms to first $(echo "${runs[0]}" | cut -d' ' -f2)"
+    times=$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | tr '\n' ' ')
+    ends=$(printf '%s\n' "${runs[@]}" | cut -d' ' -f2 | sort -u | tr '\n' ' ')
+    med=$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | median)
+    echo "${prog%%:*}: launch to ${ends}in ${times}ms; median $med ms"
 done

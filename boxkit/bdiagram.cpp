@@ -8,14 +8,14 @@
 
 // --- constants ---
 
-constexpr int LAST = 360;          // last crank index of the per-angle arrays
-constexpr double FRAME_LO = 0.1;   // the frame spans 0.1 to 0.9 of the box (box units)
+constexpr int LAST = 360;        // last crank index of the per-angle arrays
+constexpr double FRAME_LO = 0.1; // the frame spans 0.1 to 0.9 of the box (box units)
 constexpr double FRAME_HI = 0.9;
-constexpr double HALF_SPAN = 0.4;  // box units from the frame's middle to its edge
+constexpr double HALF_SPAN = 0.4; // box units from the frame's middle to its edge
 constexpr double MID = 0.5;
-constexpr double TENTH = 0.08;     // a tenth of the stroke, box units
-constexpr double ROW_X = 0.1;      // left edge of the events row, box units
-constexpr double ROW_TOP = 0.95;   // rows count down from here, box units
+constexpr double TENTH = 0.08;   // a tenth of the stroke, box units
+constexpr double ROW_X = 0.1;    // left edge of the events row, box units
+constexpr double ROW_TOP = 0.95; // rows count down from here, box units
 
 // --- internal declarations ---
 
@@ -62,7 +62,7 @@ void bsumry(BOX* sumrybox, const double* pistrav, const double* valve_trav, doub
     const float ht = static_cast<float>(textheight("W"));
     const double rows_px = getmaxy() * sumrybox->h;
     if (rows_px == 0.0)
-        return;  // a box of no height holds no line of text
+        return; // a box of no height holds no line of text
     const float linespace = static_cast<float>(ht / rows_px);
     const valve_events ev = find_events(pistrav, valve_trav, maxdie, os, lap);
     const std::string row = events_fields(ev);

@@ -17,15 +17,15 @@
 
 // --- constants ---
 
-constexpr int STR_LEN = 140;        // text buffer of the formatted routines, terminator included
-constexpr int NUM_LEN = 10;         // characters of a typed number
+constexpr int STR_LEN = 140; // text buffer of the formatted routines, terminator included
+constexpr int NUM_LEN = 10;  // characters of a typed number
 constexpr int KEY_RETURN = 13;
 constexpr int KEY_BACKSPACE = 8;
-constexpr double AXIS_LO = 0.05;    // axes span 0.05 to 0.95 of the box (box units)
+constexpr double AXIS_LO = 0.05; // axes span 0.05 to 0.95 of the box (box units)
 constexpr double AXIS_SPAN = 0.9;
-constexpr double TICK_LEN = 0.025;  // tick length, box units
-constexpr double LEGEND_GAP = 12;   // legend distance from its axis, pixels
-constexpr double BORDER_INSET = 0.01;  // boxborder inset, screen fractions
+constexpr double TICK_LEN = 0.025;    // tick length, box units
+constexpr double LEGEND_GAP = 12;     // legend distance from its axis, pixels
+constexpr double BORDER_INSET = 0.01; // boxborder inset, screen fractions
 
 // --- shared state ---
 
@@ -41,7 +41,7 @@ static double ratio(double num, double den);
 static int format_str(char* str, const char* fmt, std::va_list ap);
 static void legend_text(char* str, const char* legend);
 static double zero_pos(double lo, double hi);
-static double data_scale(double lo, double hi);
+static double data_pos(double v, double lo, double hi, double zero);
 static double tick_pos(int n, int count);
 static bool accept_first(entry_kind kind, int key);
 static bool accept_later(entry_kind kind, int key, bool nopoint);
@@ -164,12 +164,12 @@ void axes(BOX* pbox, AXIS* paxis, double x_min, double x_max, int x_ticks, const
     char str[STR_LEN];
     settextstyle(0, 1, 1);
     legend_text(str, y_legend);
-    outtextxy(box_px(pbox, x_of_yaxis + ratio(LEGEND_GAP, pbox->w * getmaxx())),
-              box_py(pbox, 0.9), str);
+    outtextxy(box_px(pbox, x_of_yaxis + ratio(LEGEND_GAP, pbox->w * getmaxx())), box_py(pbox, 0.9),
+              str);
     settextstyle(0, 0, 1);
     legend_text(str, x_legend);
-    outtextxy(box_px(pbox, 0.7),
-              box_py(pbox, y_of_xaxis + ratio(LEGEND_GAP, pbox->h * getmaxy())), str);
+    outtextxy(box_px(pbox, 0.7), box_py(pbox, y_of_xaxis + ratio(LEGEND_GAP, pbox->h * getmaxy())),
+              str);
 
     for (int n = 0; n < x_ticks; ++n) {
         const int tx = box_px(pbox, tick_pos(n, x_ticks));
@@ -186,8 +186,8 @@ void graph(BOX* pbox, AXIS* paxis, GRAPH* pgraph, double x, double y)
 {
     const double y_of_xaxis = zero_pos(paxis->y_min, paxis->y_max);
     const double x_of_yaxis = zero_pos(paxis->x_min, paxis->x_max);
-    const double xx = x * data_scale(paxis->x_min, paxis->x_max) + x_of_yaxis;
-    const double yy = y * data_scale(paxis->y_min, paxis->y_max) + y_of_xaxis;
+    const double xx = data_pos(x, paxis->x_min, paxis->x_max, x_of_yaxis);
+    const double yy = data_pos(y, paxis->y_min, paxis->y_max, y_of_xaxis);
     if (!std::isfinite(xx) || !std::isfinite(yy)) {
         // A point with no place on the axes breaks the curve; the next one starts afresh.
         pgraph->first_time = 1;
@@ -347,7 +347,7 @@ int get_amouse(double* x, double* y)
 void btextin(BOX* pbox, int n, double x, double y, char* text)
 {
     if (n < 1)
-        return;  // a field of no characters takes no word
+        return; // a field of no characters takes no word
     const std::string buf = box_entry(pbox, entry_kind::text, n, x, y);
     if (buf[0] == KEY_RETURN)
         return;
@@ -430,14 +430,15 @@ static double zero_pos(double lo, double hi)
     return std::isfinite(pos) ? pos : AXIS_LO + AXIS_SPAN / 2;
 }
 
-// Box units per data unit on an axis over lo..hi; 0 for a range of no extent,
-// which puts every value of it on the other axis.
-static double data_scale(double lo, double hi)
+// Box position of data value v on an axis over lo..hi whose zero stands at
+// `zero`: v * 0.9 / (hi - lo) + zero. A range of no extent puts every value
+// on the zero, that is on the other axis.
+static double data_pos(double v, double lo, double hi, double zero)
 {
     const double span = hi - lo;
     if (span == 0 || !std::isfinite(span))
-        return 0.0;
-    return AXIS_SPAN / span;
+        return zero;
+    return v * AXIS_SPAN / span + zero;
 }
 
 // Box position of tick n of count, 0.05 to 0.95; a single tick stands at 0.05.
@@ -491,7 +492,7 @@ static std::string box_entry(const BOX* pbox, entry_kind kind, int len, double x
     for (;;) {
         const int key = getch();
         if (key == 0) {
-            getch();  // function and cursor keys: the scan code goes with the 0
+            getch(); // function and cursor keys: the scan code goes with the 0
             continue;
         }
         if (i == 0) {

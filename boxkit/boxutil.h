@@ -10,8 +10,8 @@
 // oy measured upwards from the bottom.
 struct BOX {
     double ox, oy, w, h;
-    std::int16_t fgcol;  // outline and text
-    std::int16_t bgcol;  // fill, and erasing typed text
+    std::int16_t fgcol; // outline and text
+    std::int16_t bgcol; // fill, and erasing typed text
 };
 
 // Data ranges of a pair of axes, filled by axes() and read by graph().
@@ -66,8 +66,7 @@ int aprintf(double x, double y, const char* fmt, ...) __attribute__((format(prin
 // Text at pixel (*xloc, max_y - *yloc); *yloc then steps one line down.
 int gprintf(int* xloc, int* yloc, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // Text at screen fraction (*xloc, *yloc); *yloc then steps one line down.
-int rprintf(double* xloc, double* yloc, const char* fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+int rprintf(double* xloc, double* yloc, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
 // --- pointer ---
 

@@ -15,20 +15,20 @@
 // --- constants ---
 
 constexpr double PI = 3.141592653589793;
-constexpr int STROKE_ROW = 200;  // screen row of the line of stroke in the gear panel
-constexpr int VALVE_ROW = 400;   // screen row of the valve face
-constexpr int CENTRE_COL = 320;  // valve panel columns are measured from here
-constexpr int FRAME_MS = 20;     // how long a frame stays on screen
+constexpr int STROKE_ROW = 200; // screen row of the line of stroke in the gear panel
+constexpr int VALVE_ROW = 400;  // screen row of the valve face
+constexpr int CENTRE_COL = 320; // valve panel columns are measured from here
+constexpr int FRAME_MS = 20;    // how long a frame stays on screen
 constexpr int ERASE = LIGHTGRAY;
 
 // --- shared state (this file only): set-up values kept between frames ---
 
 static double xq, yq, yc, xp, yp;
-static double beta;    // half-angle of the drawn link slot, degrees
-static double scale;   // pixels per length unit, gear panel
-static double scale2;  // pixels per length unit, valve panel
-static double posn_g;  // reference position of the valve-spindle pin g
-static double offset;  // added to every model x before scaling
+static double beta;   // half-angle of the drawn link slot, degrees
+static double scale;  // pixels per length unit, gear panel
+static double scale2; // pixels per length unit, valve panel
+static double posn_g; // reference position of the valve-spindle pin g
+static double offset; // added to every model x before scaling
 
 // --- internal declarations ---
 
@@ -38,15 +38,21 @@ struct frame {
 };
 static void setup();
 static void port_face();
-static void figures(const frame& f, bool erase);
+static void figures(const frame &f, bool erase);
 static void valve(double v);
-static int col(double x) { return px((x + offset) * scale); }
-static int row(double y) { return px(STROKE_ROW - y * scale); }
+static int col(double x)
+{
+    return px((x + offset) * scale);
+}
+static int row(double y)
+{
+    return px(STROKE_ROW - y * scale);
+}
 
 // --- public routines ---
 
 // Draws, holds and erases one frame for the gear position the solver left behind.
-void movie(int run, const double* valtrav, double xg, int crank)
+void movie(int run, const double *valtrav, double xg, int crank)
 {
     if (run == 1 && crank == 0)
         setup();
@@ -69,7 +75,7 @@ void movie(int run, const double* valtrav, double xg, int crank)
 // Scales, fixed points and the slot's half-angle of the current loco.
 static void setup()
 {
-    const locodata& l = *x;
+    const locodata &l = *x;
     xq = l.db - l.qf;
     yq = l.fa;
     yc = -l.d1c;
@@ -104,9 +110,9 @@ static void port_face()
 
 // Reference lines, link, rods, pins and valve of one frame; when erasing,
 // everything is drawn in the colour already set and the style is left alone.
-static void figures(const frame& f, bool erase)
+static void figures(const frame &f, bool erase)
 {
-    const locodata& l = *x;
+    const locodata &l = *x;
     // Loco data without a real scale cannot be drawn; what can still be drawn is.
     const bool gear_ok = std::isfinite(scale) && std::isfinite(offset);
     const bool slot_ok = gear_ok && std::isfinite(beta) && std::isfinite(f.alpha);

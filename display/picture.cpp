@@ -4,7 +4,8 @@
 
 #include "platform/graphics.h"
 
-namespace {
+namespace
+{
 
 struct seg {
     int x1, y1, x2, y2;
@@ -12,14 +13,14 @@ struct seg {
 
 struct label {
     int x, y;
-    const char* text;
+    const char *text;
 };
 
 // Red reference lines: cylinder centre line, vertical through the axle, the
 // radius rod's line through e and p, then the pivot and point ticks.
 const seg dashed[] = {
-    {105, 200, 475, 200}, {465, 210, 465, 20}, {33, 72, 302, 102},
-    {345, 30, 345, 50},   {335, 40, 355, 40},  {275, 90, 275, 110},
+    {105, 200, 475, 200}, {465, 210, 465, 20},  {33, 72, 302, 102},
+    {345, 30, 345, 50},   {335, 40, 355, 40},   {275, 90, 275, 110},
     {90, 100, 110, 100},  {455, 100, 475, 100}, {455, 40, 475, 40},
 };
 
@@ -53,7 +54,7 @@ void picture()
     setlinestyle(3, 1, 1);
     setcolor(RED);
     setbkcolor(LIGHTGRAY);
-    for (const seg& s : dashed)
+    for (const seg &s : dashed)
         line(s.x1, s.y1, s.x2, s.y2);
 
     setlinestyle(0, 1, 1);
@@ -63,7 +64,7 @@ void picture()
     polyline(chain_link_a);
     polyline(chain_q_m);
 
-    for (const label& l : labels)
+    for (const label &l : labels)
         outtextxy(l.x, l.y, l.text);
     outtextxy(50, 260, "RETURN to accept, else enter new value");
 

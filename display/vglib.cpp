@@ -11,22 +11,22 @@
 
 // --- constants ---
 
-constexpr int LAST = 360;         // last crank index of the per-angle arrays
-constexpr int ROW_X = 50;         // left edge of the events table
-constexpr int ROW_Y0 = 320;       // row n of the table stands at ROW_Y0 + ROW_STEP * n
+constexpr int LAST = 360;   // last crank index of the per-angle arrays
+constexpr int ROW_X = 50;   // left edge of the events table
+constexpr int ROW_Y0 = 320; // row n of the table stands at ROW_Y0 + ROW_STEP * n
 constexpr int ROW_STEP = 15;
-constexpr int FIELD_W = 9;        // characters per field of the events row
-static const char* const HEAD1 =
+constexpr int FIELD_W = 9; // characters per field of the events row
+static const char *const HEAD1 =
     "slide    front    front    front     back     back     back     max";
-static const char* const HEAD2 =
+static const char *const HEAD2 =
     "angle     lead     port      cut     lead     port      cut   diedisp";
 
 // --- internal declarations ---
 
 static int lap_row(double lap, double pw, double sign);
-static void one_stroke(const double* pistrav, const double* valtrav, double os, double lap,
-                       int s, valve_events& ev);
-static void append_field(std::string& row, bool ok, double v, int decimals);
+static void one_stroke(const double *pistrav, const double *valtrav, double os, double lap, int s,
+                       valve_events &ev);
+static void append_field(std::string &row, bool ok, double v, int decimals);
 
 // --- public routines ---
 
@@ -72,7 +72,7 @@ void grid(double lap, double pw)
 }
 
 // Draws one oval: valve displacement against piston position over a revolution.
-void plot(const double* pistrav, const double* valtrav, double ab, double lap, double pw)
+void plot(const double *pistrav, const double *valtrav, double ab, double lap, double pw)
 {
     setcolor(BLUE);
     setlinestyle(0, 1, 1);
@@ -82,7 +82,7 @@ void plot(const double* pistrav, const double* valtrav, double ab, double lap, d
 }
 
 // Draws the valve events of one revolution as row `run` of the table.
-void summary(const double* pistrav, const double* valtrav, double maxdie, double os, double lap,
+void summary(const double *pistrav, const double *valtrav, double maxdie, double os, double lap,
              int run)
 {
     valve_events ev = find_events(pistrav, valtrav, maxdie, os, lap);
@@ -91,7 +91,7 @@ void summary(const double* pistrav, const double* valtrav, double maxdie, double
 }
 
 // Lead, peak opening and cut-off of both strokes, and the die maximum.
-valve_events find_events(const double* pistrav, const double* valtrav, double maxdie, double os,
+valve_events find_events(const double *pistrav, const double *valtrav, double maxdie, double os,
                          double lap)
 {
     valve_events ev{};
@@ -103,7 +103,7 @@ valve_events find_events(const double* pistrav, const double* valtrav, double ma
 }
 
 // The seven value fields of an events row.
-std::string events_fields(const valve_events& ev)
+std::string events_fields(const valve_events &ev)
 {
     std::string row;
     for (int k = 0; k < 2; ++k) {
@@ -116,7 +116,7 @@ std::string events_fields(const valve_events& ev)
 }
 
 // The events row with the five blank cells kept for the typed angle.
-std::string events_row(const valve_events& ev)
+std::string events_row(const valve_events &ev)
 {
     return "     " + events_fields(ev);
 }
@@ -134,8 +134,8 @@ static int lap_row(double lap, double pw, double sign)
 }
 
 // Events of the stroke starting at index s (0 front, 180 back) into ev.
-static void one_stroke(const double* pistrav, const double* valtrav, double os, double lap,
-                       int s, valve_events& ev)
+static void one_stroke(const double *pistrav, const double *valtrav, double os, double lap, int s,
+                       valve_events &ev)
 {
     const int k = s == 0 ? 0 : 1;
     ev.lead[k] = std::fabs(valtrav[s]) - lap;
@@ -173,7 +173,7 @@ static void one_stroke(const double* pistrav, const double* valtrav, double os, 
 }
 
 // Appends one right-aligned field of FIELD_W characters (wider when the value needs it).
-static void append_field(std::string& row, bool ok, double v, int decimals)
+static void append_field(std::string &row, bool ok, double v, int decimals)
 {
     if (!ok || !std::isfinite(v)) {
         row.append(FIELD_W - 1, ' ');

@@ -19,12 +19,10 @@
 
 constexpr int KEY_ESC = 27;
 constexpr int RUNS = 2;
-constexpr double ANGLES[RUNS] = {10.0, 20.0};  // lift-arm angles from mid-gear, degrees
+constexpr double ANGLES[RUNS] = {10.0, 20.0}; // lift-arm angles from mid-gear, degrees
 constexpr int CURVE_COL[RUNS] = {BLUE, MAGENTA};
-static const char* const HEAD1 =
-    "    front    front    front     back     back     back      max";
-static const char* const HEAD2 =
-    "     lead     port      cut     lead     port      cut  diedisp";
+static const char* const HEAD1 = "    front    front    front     back     back     back      max";
+static const char* const HEAD2 = "     lead     port      cut     lead     port      cut  diedisp";
 
 // --- internal declarations ---
 
@@ -129,7 +127,7 @@ static void entry_loop(BOX* ovalbox, BOX* rowbox)
         if (key == KEY_ESC)
             return;
         if (key == 0) {
-            getch();  // a special key's scan code
+            getch(); // a special key's scan code
             continue;
         }
         if (key != 'n' && key != 'N')
@@ -144,7 +142,7 @@ static void entry_loop(BOX* ovalbox, BOX* rowbox)
         double bx = 0, by = 0;
         const int buttons = get_bmouse(ovalbox, &bx, &by);
         ms_define_window(0, 0, getmaxx(), getmaxy());
-        bprintf(rowbox, 0.3, result_y, "= %.3f   pointer at (%.2f, %.2f) buttons %d", value, bx,
-                by, buttons);
+        bprintf(rowbox, 0.3, result_y, "= %.3f   pointer at (%.2f, %.2f) buttons %d", value, bx, by,
+                buttons);
     }
 }

@@ -1,6 +1,8 @@
 // A small program on the desktop platform: draws a known figure in a window,
 // prints the code of every key it receives, one per line, and ends on ESC or
 // when the window is closed. Used by the smoke test and handy for trying keys.
+// Usage: keydemo [PNG]   (PNG: where to save the figure as drawn, for comparison
+// with an F12 screenshot)
 
 #include "platform/console.h"
 #include "platform/desktop.h"
@@ -19,7 +21,7 @@ static void draw_figure()
     line(100, 379, 539, 100);
 }
 
-int main()
+int main(int argc, char** argv)
 {
     use_desktop();
     desktop_set_title("keydemo");
@@ -35,9 +37,8 @@ int main()
         end_program(1);
     }
     draw_figure();
-    // The same screen as a file, for comparison with an F12 screenshot.
-    if (!save_png("keydemo.png"))
-        cprintf("keydemo: cannot write keydemo.png\n");
+    if (argc > 1 && !save_png(argv[1]))
+        cprintf("keydemo: cannot write %s\n", argv[1]);
     cprintf("ready\n");
     for (;;) {
         int c = getch();

@@ -188,6 +188,11 @@ double calculate(int run, double w, int crank, double* maxdie)
     yo = -r.ao * std::sin(ret);
     seeker(1, xp, yp, r.pr, xo, yo, r.ro, &xr, &yr);
     seeker(0, xr, yr, zr, xp, yp, r.eh, &xz, &yz);
+    // sub divides by these two lengths
+    if (r.es - r.piston * r.eg == 0)
+        cannot_assemble("combination lever has no length from g to s", "CALCULATE");
+    if (r.em == 0)
+        cannot_assemble("radius rod em is zero", "CALCULATE");
     double x1 = xp - r.eh + r.piston * (r.eg / r.es) * xd;
     double xg = rtsec(sub, x1, x1 - valve_step, valve_acc);
     double die = std::sqrt((xp - xh) * (xp - xh) + (yp - yh) * (yp - yh));

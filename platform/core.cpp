@@ -15,17 +15,18 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
-constexpr int VGA_DRIVER = 9;   // *driver after initgraph
-constexpr int VGA_HI_MODE = 2;  // 640 x 480, 16 colours
-constexpr int NO_CHAR = -2;     // empty pushback slot of con_ungetc
+constexpr int VGA_DRIVER = 9;  // *driver after initgraph
+constexpr int VGA_HI_MODE = 2; // 640 x 480, 16 colours
+constexpr int NO_CHAR = -2;    // empty pushback slot of con_ungetc
 
 const char INPUT_ENDED[] = "\ninput ended\n";
 const char BATCH_NO_KEY[] =
     "walschaerts-report: no answer queued for a key the program asked for\n";
 
-const backend* current = nullptr;  // null: the headless backend
+const backend *current = nullptr; // null: the headless backend
 
 // A key taken by kbhit to look past screenshot markers, given back by getch.
 bool key_held = false;
@@ -39,21 +40,21 @@ void (*fatal_hook)() = nullptr;
 bool ending = false;
 int next_shot = 1;
 
-const backend* be();
-void write_out(const char* s, std::size_t n);
+const backend *be();
+void write_out(const char *s, std::size_t n);
 void present_if_shown();
 [[noreturn]] void input_ended();
 
-}  // namespace
+} // namespace
 
 // --- backend selection ---
 
-void set_backend(const backend* b)
+void set_backend(const backend *b)
 {
     current = b;
 }
 
-const backend* current_backend()
+const backend *current_backend()
 {
     return be();
 }
@@ -81,17 +82,17 @@ void core_reset()
 
 int registerbgidriver()
 {
-    const backend* b = be();
+    const backend *b = be();
     return b->video_init ? b->video_init() : 0;
 }
 
 // Opens the window; on success the settings are the defaults and the screen is
 // cleared, as at every start of graphics mode.
-void initgraph(int* driver, int* mode, const char* path)
+void initgraph(int *driver, int *mode, const char *path)
 {
     (void)path;
     if (!graph_active()) {
-        const backend* b = be();
+        const backend *b = be();
         const int r = b->open_window ? b->open_window() : grOk;
         last_result = r;
         if (r != grOk) {
@@ -114,10 +115,10 @@ int graphresult()
 }
 
 // The backend's own reason for the last failure to open, else a fixed text.
-const char* grapherrormsg(int code)
+const char *grapherrormsg(int code)
 {
     if (code != grOk && code == last_failure && be()->open_error) {
-        const char* why = be()->open_error();
+        const char *why = be()->open_error();
         if (why && *why)
             return why;
     }
@@ -137,14 +138,14 @@ void closegraph()
 {
     if (!graph_active())
         return;
-    const backend* b = be();
+    const backend *b = be();
     if (b->close_window)
         b->close_window();
     gfx_set_active(false);
 }
 
 // Text drawn while graphics mode is off becomes one console line.
-void console_text_line(const char* s)
+void console_text_line(const char *s)
 {
     write_out(s, std::strlen(s));
     write_out("\n", 1);
@@ -179,7 +180,7 @@ int kbhit()
     for (;;) {
         if (key_held)
             return 1;
-        const backend* b = be();
+        const backend *b = be();
         if (!b->key_waiting())
             return 0;
         const int k = b->read_key();
@@ -204,7 +205,7 @@ void discard_keys()
             key_held = false;
             continue;
         }
-        const backend* b = be();
+        const backend *b = be();
         if (!b->key_waiting())
             return;
         const int k = b->read_key();
@@ -263,7 +264,7 @@ void clrscr()
         be()->clear_console();
 }
 
-void cprintf(const char* fmt, ...)
+void cprintf(const char *fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -272,7 +273,7 @@ void cprintf(const char* fmt, ...)
 }
 
 // Formats into a buffer of whatever length the text needs.
-void vcprintf(const char* fmt, va_list ap)
+void vcprintf(const char *fmt, va_list ap)
 {
     char small[256];
     va_list again;
@@ -288,7 +289,7 @@ void vcprintf(const char* fmt, va_list ap)
     va_end(again);
 }
 
-void cputs_raw(const char* s)
+void cputs_raw(const char *s)
 {
     if (s)
         write_out(s, std::strlen(s));
@@ -301,6 +302,19 @@ int con_getc()
         held_char = NO_CHAR;
         return c;
     }
+    // A key that kbhit looked at comes first, so that no typed key is lost.
+    if (key_held) {
+        if (held_key == KEY_EOF)
+            return -1;
+        key_held = false;
+        if (held_key == 0) {
+            // A special key has no character: drop its scan code too.
+            if (be()->key_waiting())
+                be()->read_key();
+        } else {
+            return held_key == '\r' ? '\n' : held_key;
+        }
+    }
     return be()->read_char();
 }
 
@@ -311,7 +325,7 @@ void con_ungetc(int c)
         held_char = c;
 }
 
-bool con_fgets(char* buf, int size)
+bool con_fgets(char *buf, int size)
 {
     if (!buf || size <= 0)
         return false;
@@ -333,8 +347,8 @@ bool con_fgets(char* buf, int size)
 void end_program(int status)
 {
     if (ending)
-        std::_Exit(status);  // called again while shutting down
-    const backend* b = be();
+        std::_Exit(status); // called again while shutting down
+    const backend *b = be();
     if (b == headless_backend() && !headless_batch_mode()) {
         closegraph();
         throw ProgramEnded{status};
@@ -347,7 +361,7 @@ void end_program(int status)
     std::exit(status);
 }
 
-void fatal_quit(const char* msg)
+void fatal_quit(const char *msg)
 {
     if (!msg)
         msg = "";
@@ -380,7 +394,7 @@ void mouse_show(bool on)
         be()->mouse_show(on);
 }
 
-int mouse_get(int* x, int* y)
+int mouse_get(int *x, int *y)
 {
     int lx = 0, ly = 0, buttons = 0;
     if (be()->mouse_get)
@@ -416,14 +430,15 @@ void mouse_range_v(int min, int max)
 
 // --- internal routines ---
 
-namespace {
+namespace
+{
 
-const backend* be()
+const backend *be()
 {
     return current ? current : headless_backend();
 }
 
-void write_out(const char* s, std::size_t n)
+void write_out(const char *s, std::size_t n)
 {
     if (be()->write)
         be()->write(s, n);
@@ -449,4 +464,4 @@ void input_ended()
     end_program(1);
 }
 
-}  // namespace
+} // namespace

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <unistd.h>
 
 // ---------------------------------------------------------------- internal declarations
@@ -20,20 +21,20 @@ static void d_pause(int ms);
 static void d_shutdown();
 static void on_exit();
 static void on_signal(int sig);
+[[noreturn]] static void on_terminate();
 
 // ---------------------------------------------------------------- state
 
 static const backend DESKTOP = {
-    term_write,     term_colours,    term_clear,     d_read_key,   d_key_waiting,
-    term_read_char, d_pause,         win_video_init, win_open,     win_error,
-    win_close,      win_present,     d_shutdown,     win_mouse_show, win_mouse_get,
-    win_mouse_set,  win_mouse_range,
+    term_write, term_colours,   term_clear,    d_read_key,    d_key_waiting,   term_read_char,
+    d_pause,    win_video_init, win_open,      win_error,     win_close,       win_present,
+    d_shutdown, win_mouse_show, win_mouse_get, win_mouse_set, win_mouse_range,
 };
 
 // ---------------------------------------------------------------- public routines
 
 // The desktop backend's operations.
-const backend* desktop_backend()
+const backend *desktop_backend()
 {
     return &DESKTOP;
 }
@@ -44,6 +45,7 @@ void use_desktop()
     term_init();
     set_backend(&DESKTOP);
     std::atexit(on_exit);
+    std::set_terminate(on_terminate);
     struct sigaction sa = {};
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
@@ -55,7 +57,7 @@ void use_desktop()
 }
 
 // Title of the graphics window.
-void desktop_set_title(const char* title)
+void desktop_set_title(const char *title)
 {
     win_set_title(title);
 }
@@ -99,6 +101,13 @@ static void d_shutdown()
 static void on_exit()
 {
     term_restore();
+}
+
+// An exception nobody caught: abort, but not with the terminal left without echo.
+[[noreturn]] static void on_terminate()
+{
+    term_restore();
+    std::abort();
 }
 
 // SIGINT, SIGTERM, SIGHUP: restore the terminal, say so, and end with 128 + signal.

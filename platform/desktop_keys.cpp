@@ -1,3 +1,5 @@
+// Decoding of terminal bytes and SDL events into PC key codes.
+
 #include "platform/desktop_keys.h"
 
 #include "platform/console.h"
@@ -15,42 +17,59 @@ struct tilde_key {
     int scan;
 };
 static const tilde_key TILDE_KEYS[] = {
-    {1, KEY_HOME},  {2, KEY_INS},   {3, KEY_DEL},  {4, KEY_END},  {5, KEY_PGUP},  {6, KEY_PGDN},
-    {7, KEY_HOME},  {8, KEY_END},   {11, 59},      {12, 60},      {13, 61},       {14, 62},
-    {15, 63},       {17, 64},       {18, 65},      {19, 66},      {20, 67},       {21, KEY_F10},
-    {23, KEY_F11},  {24, KEY_F12},
+    {1, KEY_HOME}, {2, KEY_INS},  {3, KEY_DEL},  {4, KEY_END},  {5, KEY_PGUP},
+    {6, KEY_PGDN}, {7, KEY_HOME}, {8, KEY_END},  {11, 59},      {12, 60},
+    {13, 61},      {14, 62},      {15, 63},      {17, 64},      {18, 65},
+    {19, 66},      {20, 67},      {21, KEY_F10}, {23, KEY_F11}, {24, KEY_F12},
 };
 
 // SDL key symbols that carry no text, and their codes.
 struct sdl_key {
     SDL_Keycode sym;
-    int code;  // plain code, or the scan code when special
+    int code; // plain code, or the scan code when special
     bool special;
 };
 static const sdl_key SDL_KEYS[] = {
-    {SDLK_RETURN, 13, false},    {SDLK_KP_ENTER, 13, false},  {SDLK_BACKSPACE, 8, false},
-    {SDLK_ESCAPE, 27, false},    {SDLK_TAB, 9, false},        {SDLK_UP, KEY_UP, true},
-    {SDLK_DOWN, KEY_DOWN, true}, {SDLK_LEFT, KEY_LEFT, true}, {SDLK_RIGHT, KEY_RIGHT, true},
-    {SDLK_HOME, KEY_HOME, true}, {SDLK_END, KEY_END, true},   {SDLK_PAGEUP, KEY_PGUP, true},
-    {SDLK_PAGEDOWN, KEY_PGDN, true}, {SDLK_INSERT, KEY_INS, true}, {SDLK_DELETE, KEY_DEL, true},
-    {SDLK_F1, 59, true},         {SDLK_F2, 60, true},         {SDLK_F3, 61, true},
-    {SDLK_F4, 62, true},         {SDLK_F5, 63, true},         {SDLK_F6, 64, true},
-    {SDLK_F7, 65, true},         {SDLK_F8, 66, true},         {SDLK_F9, 67, true},
-    {SDLK_F10, KEY_F10, true},   {SDLK_F11, KEY_F11, true},
+    {SDLK_RETURN, 13, false},
+    {SDLK_KP_ENTER, 13, false},
+    {SDLK_BACKSPACE, 8, false},
+    {SDLK_ESCAPE, 27, false},
+    {SDLK_TAB, 9, false},
+    {SDLK_UP, KEY_UP, true},
+    {SDLK_DOWN, KEY_DOWN, true},
+    {SDLK_LEFT, KEY_LEFT, true},
+    {SDLK_RIGHT, KEY_RIGHT, true},
+    {SDLK_HOME, KEY_HOME, true},
+    {SDLK_END, KEY_END, true},
+    {SDLK_PAGEUP, KEY_PGUP, true},
+    {SDLK_PAGEDOWN, KEY_PGDN, true},
+    {SDLK_INSERT, KEY_INS, true},
+    {SDLK_DELETE, KEY_DEL, true},
+    {SDLK_F1, 59, true},
+    {SDLK_F2, 60, true},
+    {SDLK_F3, 61, true},
+    {SDLK_F4, 62, true},
+    {SDLK_F5, 63, true},
+    {SDLK_F6, 64, true},
+    {SDLK_F7, 65, true},
+    {SDLK_F8, 66, true},
+    {SDLK_F9, 67, true},
+    {SDLK_F10, KEY_F10, true},
+    {SDLK_F11, KEY_F11, true},
 };
 
 // ---------------------------------------------------------------- internal declarations
 
-static void plain_byte(key_decoder& d, int byte, std::deque<int>& out);
-static void finish_csi(key_decoder& d, int final, std::deque<int>& out);
-static void finish_ss3(int final, std::deque<int>& out);
+static void plain_byte(key_decoder &d, int byte, std::deque<int> &out);
+static void finish_csi(key_decoder &d, int final, std::deque<int> &out);
+static void finish_ss3(int final, std::deque<int> &out);
 static int letter_scan(int final);
-static void special(int scan, std::deque<int>& out);
+static void special(int scan, std::deque<int> &out);
 
 // ---------------------------------------------------------------- public routines
 
 // Feeds one terminal byte through the escape-sequence state machine.
-void decode_byte(key_decoder& d, int byte, std::deque<int>& out)
+void decode_byte(key_decoder &d, int byte, std::deque<int> &out)
 {
     byte &= 0xff;
     switch (d.state) {
@@ -74,7 +93,7 @@ void decode_byte(key_decoder& d, int byte, std::deque<int>& out)
         return;
     case ST_CSI:
         if (d.len == 0 && !d.overflow && byte == '[') {
-            d.state = ST_CSI_BRACKET;  // Linux console F1..F5: ESC [ [ A..E
+            d.state = ST_CSI_BRACKET; // Linux console F1..F5: ESC [ [ A..E
         } else if (byte >= 0x20 && byte <= 0x3f) {
             if (d.len < KEY_SEQ_MAX)
                 d.seq[d.len++] = static_cast<unsigned char>(byte);
@@ -96,7 +115,7 @@ void decode_byte(key_decoder& d, int byte, std::deque<int>& out)
         return;
     case ST_SS3:
         if (byte >= 0x30 && byte <= 0x3f)
-            return;  // modifier digits of "ESC O 5 P" style keys
+            return; // modifier digits of "ESC O 5 P" style keys
         d.state = ST_PLAIN;
         finish_ss3(byte, out);
         return;
@@ -105,7 +124,7 @@ void decode_byte(key_decoder& d, int byte, std::deque<int>& out)
 }
 
 // Settles what is held when no more bytes come.
-void decode_timeout(key_decoder& d, std::deque<int>& out)
+void decode_timeout(key_decoder &d, std::deque<int> &out)
 {
     if (d.state == ST_ESC)
         out.push_back(ESC);
@@ -115,17 +134,17 @@ void decode_timeout(key_decoder& d, std::deque<int>& out)
 }
 
 // True while an escape sequence is incomplete.
-bool decode_pending(const key_decoder& d)
+bool decode_pending(const key_decoder &d)
 {
     return d.state != ST_PLAIN;
 }
 
 // Translates one SDL event into key codes: text as typed, the keys without text from key-down.
-void sdl_event_keys(const SDL_Event& ev, std::deque<int>& out)
+void sdl_event_keys(const SDL_Event &ev, std::deque<int> &out)
 {
     if (ev.type == SDL_TEXTINPUT) {
         // The 8 x 8 font and the dialogues know printable ASCII only; other characters are dropped.
-        for (const char* p = ev.text.text; *p && p < ev.text.text + sizeof ev.text.text; ++p) {
+        for (const char *p = ev.text.text; *p && p < ev.text.text + sizeof ev.text.text; ++p) {
             unsigned char c = static_cast<unsigned char>(*p);
             if (c >= 32 && c < 127)
                 out.push_back(c);
@@ -139,7 +158,7 @@ void sdl_event_keys(const SDL_Event& ev, std::deque<int>& out)
         out.push_back(KEY_SCREENSHOT);
         return;
     }
-    for (const sdl_key& k : SDL_KEYS) {
+    for (const sdl_key &k : SDL_KEYS) {
         if (k.sym != sym)
             continue;
         if (k.special)
@@ -153,7 +172,7 @@ void sdl_event_keys(const SDL_Event& ev, std::deque<int>& out)
 // ---------------------------------------------------------------- internal routines
 
 // A byte outside any escape sequence.
-static void plain_byte(key_decoder& d, int byte, std::deque<int>& out)
+static void plain_byte(key_decoder &d, int byte, std::deque<int> &out)
 {
     bool was_cr = d.last_cr;
     d.last_cr = byte == '\r';
@@ -171,7 +190,7 @@ static void plain_byte(key_decoder& d, int byte, std::deque<int>& out)
         return;
     }
     if (byte == 127) {
-        out.push_back(8);  // the terminal's BACKSPACE
+        out.push_back(8); // the terminal's BACKSPACE
         return;
     }
     // NUL would read as the first half of a two-code key; bytes above 127 are
@@ -182,7 +201,7 @@ static void plain_byte(key_decoder& d, int byte, std::deque<int>& out)
 }
 
 // A complete "ESC [ params final" sequence; modifiers are ignored.
-static void finish_csi(key_decoder& d, int final, std::deque<int>& out)
+static void finish_csi(key_decoder &d, int final, std::deque<int> &out)
 {
     if (d.overflow)
         return;
@@ -190,7 +209,7 @@ static void finish_csi(key_decoder& d, int final, std::deque<int>& out)
         int n = 0;
         for (int i = 0; i < d.len && d.seq[i] >= '0' && d.seq[i] <= '9'; ++i)
             n = n * 10 + (d.seq[i] - '0');
-        for (const tilde_key& k : TILDE_KEYS) {
+        for (const tilde_key &k : TILDE_KEYS) {
             if (k.n == n) {
                 special(k.scan, out);
                 return;
@@ -207,10 +226,10 @@ static void finish_csi(key_decoder& d, int final, std::deque<int>& out)
 }
 
 // A complete "ESC O final" sequence (application cursor keys, F1..F4).
-static void finish_ss3(int final, std::deque<int>& out)
+static void finish_ss3(int final, std::deque<int> &out)
 {
     if (final == 'M') {
-        out.push_back(13);  // keypad ENTER
+        out.push_back(13); // keypad ENTER
         return;
     }
     int scan = letter_scan(final);
@@ -245,7 +264,7 @@ static int letter_scan(int final)
 }
 
 // A special key: 0, then its scan code.
-static void special(int scan, std::deque<int>& out)
+static void special(int scan, std::deque<int> &out)
 {
     out.push_back(0);
     out.push_back(scan);

@@ -9,7 +9,7 @@
 
 // Notes whether standard input and output are terminals and saves the settings.
 void term_init();
-void term_write(const char* s, std::size_t n);
+void term_write(const char *s, std::size_t n);
 void term_colours(int fg, int bg);
 void term_clear();
 int term_read_key();
@@ -23,7 +23,7 @@ void term_restore();
 
 int win_video_init();
 int win_open();
-const char* win_error();
+const char *win_error();
 void win_close();
 bool win_is_open();
 void win_present();
@@ -31,10 +31,10 @@ int win_read_key();
 bool win_key_waiting();
 // Waits ms milliseconds while keeping the window responsive.
 void win_pause(int ms);
-void win_set_title(const char* title);
+void win_set_title(const char *title);
 // Closes the window and the video subsystem.
 void win_shutdown();
 void win_mouse_show(bool on);
-int win_mouse_get(int* x, int* y);
+int win_mouse_get(int *x, int *y);
 void win_mouse_set(int x, int y);
 void win_mouse_range(int xmin, int xmax, int ymin, int ymax);

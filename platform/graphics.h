@@ -39,16 +39,26 @@ bool graph_active();
 // --- state ---
 void cleardevice();
 void graphdefaults();
+// Later coordinates are relative to (left, top); clip != 0 confines output to the
+// rectangle. A rectangle that is empty or leaves the screen is refused (old one kept).
 void setviewport(int left, int top, int right, int bottom, int clip);
 void clearviewport();
 int getmaxx();
 int getmaxy();
+// Colours are palette numbers taken modulo 16.
 void setbkcolor(int c);
 int getbkcolor();
 void setcolor(int c);
 int getcolor();
+// Style 0 solid, 1 dotted, 2 centre line, 3 dashed, 4 the 16-bit pattern given (first
+// pixel in bit 15); the pattern restarts at the first end of every line. Lines are
+// one pixel wide whatever the thickness.
 void setlinestyle(int style, unsigned pattern, int thickness);
+// Pattern 0 fills with index 0 (the background); any other pattern fills solid.
 void setfillstyle(int pattern, int color);
+// One 8 x 8 font, one size. Direction 1 turns text a quarter counter-clockwise: it
+// reads upwards in an 8-pixel-wide column whose top left is the point given, the
+// first character at the bottom. Text widths and heights ignore the direction.
 void settextstyle(int font, int direction, int size);
 int textheight(const char* s);
 int textwidth(const char* s);
@@ -74,7 +84,8 @@ void putpixel(int x, int y, int c);
 int getpixel(int x, int y);
 
 // Model value to pixel: truncation toward zero, saturating so that a huge,
-// infinite or NaN value gives a finite pixel far off screen (NaN gives 0).
+// infinite or NaN value gives a finite pixel far off screen (NaN gives 0). The
+// limit is +-1e9, so the sum of two results still fits an int.
 int px(double v);
 
 // --- reading the screen (tests, screenshots, the window) ---

@@ -11,7 +11,8 @@
 void headless_start();
 // Batch mode (report tool): console output and drawn text go to `out` (standard
 // error), a key read from an empty queue ends the program with a clear message,
-// fatal_quit does not wait.
+// fatal_quit does not wait, and the program ends by exiting, not by throwing.
+// Call it after headless_start (which leaves batch mode).
 void headless_batch(std::FILE* out);
 
 void headless_push_key(int code);

@@ -12,16 +12,17 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
-constexpr int ROW_BYTES = SCREEN_W / 2;  // two 4-bit pixels a byte
+constexpr int ROW_BYTES = SCREEN_W / 2; // two 4-bit pixels a byte
 
-bool write_png(std::FILE* f);
+bool write_png(std::FILE *f);
 
-}  // namespace
+} // namespace
 
 // Writes to a temporary file beside path and renames it into place.
-bool save_png(const char* path)
+bool save_png(const char *path)
 {
     if (!path || !*path)
         return false;
@@ -33,7 +34,7 @@ bool save_png(const char* path)
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    std::FILE* f = fdopen(fd, "wb");
+    std::FILE *f = fdopen(fd, "wb");
     if (!f) {
         close(fd);
         unlink(tmp.c_str());
@@ -49,10 +50,11 @@ bool save_png(const char* path)
     return false;
 }
 
-namespace {
+namespace
+{
 
 // libpng reports errors by longjmp; nothing with a destructor lives here.
-bool write_png(std::FILE* f)
+bool write_png(std::FILE *f)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -78,7 +80,7 @@ bool write_png(std::FILE* f)
         pal[i].blue = static_cast<png_byte>(rgb);
     }
     png_set_PLTE(png, info, pal, 16);
-    const std::uint8_t* fb = framebuffer();
+    const std::uint8_t *fb = framebuffer();
     static png_bytep row_ptrs[SCREEN_H];
     for (int y = 0; y < SCREEN_H; ++y) {
         for (int x = 0; x < ROW_BYTES; ++x) {
@@ -94,4 +96,4 @@ bool write_png(std::FILE* f)
     return true;
 }
 
-}  // namespace
+} // namespace

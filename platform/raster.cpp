@@ -15,7 +15,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using i64 = long long;
 using i128 = __int128;
@@ -29,7 +30,7 @@ constexpr std::uint32_t EGA[16] = {
 // 16-pixel line patterns by line style, the first pixel in bit 15:
 // 0 solid, 1 dotted, 2 centre line, 3 dashed (12 on, 4 off).
 constexpr unsigned LINE_PATTERNS[4] = {0xFFFF, 0xCCCC, 0xFC78, 0xFFF0};
-constexpr int USER_LINE = 4;  // style whose pattern comes with setlinestyle
+constexpr int USER_LINE = 4; // style whose pattern comes with setlinestyle
 
 // px saturates here (pixels): far off screen, yet sums of two stay inside int.
 constexpr double PX_LIMIT = 1.0e9;
@@ -40,7 +41,7 @@ constexpr double ANGLE_EPS = 1.0e-7;
 constexpr double PI = 3.141592653589793;
 
 struct rect {
-    i64 x0, y0, x1, y1;  // inclusive, absolute screen pixels
+    i64 x0, y0, x1, y1; // inclusive, absolute screen pixels
 };
 
 constexpr rect SCREEN = {0, 0, SCREEN_W - 1, SCREEN_H - 1};
@@ -55,27 +56,27 @@ struct gstate {
     int text_dir;
 };
 
-std::uint8_t fb[SCREEN_W * SCREEN_H];
-gstate g;
-bool active = false;
+constexpr gstate DEFAULTS = {WHITE, BLACK,        WHITE,        1,    0, 0xFFFF, 0,
+                             0,     SCREEN_W - 1, SCREEN_H - 1, true, 0, 0,      0};
 
-constexpr gstate DEFAULTS = {WHITE, BLACK, WHITE, 1, 0, 0xFFFF, 0, 0, SCREEN_W - 1, SCREEN_H - 1,
-                             true, 0, 0, 0};
+std::uint8_t fb[SCREEN_W * SCREEN_H];
+gstate g = DEFAULTS;
+bool active = false;
 
 // --- internal declarations ---
 rect clip_rect();
-void fill_span(i64 y, i64 x0, i64 x1, int c, const rect& clip);
+void fill_span(i64 y, i64 x0, i64 x1, int c, const rect &clip);
 void put(i64 x, i64 y, int c);
 void draw_line(i64 x1, i64 y1, i64 x2, i64 y2);
 void draw_circle_points(i64 cx, i64 cy, i64 r, double a0, double span);
-void draw_text(i64 x, i64 y, const char* s);
+void draw_text(i64 x, i64 y, const char *s);
 int sat(i64 v);
 bool angle_in(double a, double start, double span);
-void arc_range(int a0, int a1, double* start, double* span);
+void arc_range(int a0, int a1, double *start, double *span);
 i64 round_sqrt(i64 v);
 i64 half_width45(i64 r);
 
-}  // namespace
+} // namespace
 
 // --- mode ---
 
@@ -199,13 +200,13 @@ void settextstyle(int font, int direction, int size)
     g.text_dir = direction == 1 ? 1 : 0;
 }
 
-int textheight(const char* s)
+int textheight(const char *s)
 {
     (void)s;
     return 8;
 }
 
-int textwidth(const char* s)
+int textwidth(const char *s)
 {
     if (!s)
         return 0;
@@ -272,7 +273,7 @@ void arc(int x, int y, int a0, int a1, int r)
 // drawing colour.
 void pieslice(int x, int y, int a0, int a1, int r)
 {
-    if (r < 0)
+    if (!active || r < 0)
         return;
     double start, span;
     arc_range(a0, a1, &start, &span);
@@ -286,7 +287,8 @@ void pieslice(int x, int y, int a0, int a1, int r)
         const i64 xlo = std::max(cx - w, clip.x0), xhi = std::min(cx + w, clip.x1);
         for (i64 px_ = xlo; px_ <= xhi; ++px_) {
             const i64 dx = px_ - cx;
-            const double a = std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * 180.0 / PI;
+            const double a =
+                std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * 180.0 / PI;
             if ((dx == 0 && dy == 0) || angle_in(a, start, span))
                 fill_span(py, px_, px_, fc, clip);
         }
@@ -325,9 +327,9 @@ void bar(int left, int top, int right, int bottom)
 // Polygon of n points filled with the fill colour (even-odd rule, pixel
 // centres on scan lines), then outlined in the drawing colour; it is closed
 // automatically.
-void fillpoly(int n, const int* pts)
+void fillpoly(int n, const int *pts)
 {
-    if (n <= 0 || !pts)
+    if (!active || n <= 0 || !pts)
         return;
     std::vector<i64> xs(static_cast<std::size_t>(n)), ys(static_cast<std::size_t>(n));
     i64 ymin = LLONG_MAX, ymax = LLONG_MIN;
@@ -370,7 +372,7 @@ void fillpoly(int n, const int* pts)
 }
 
 // Text with its top left at (x, y); printed on the console while graphics is off.
-void outtextxy(int x, int y, const char* s)
+void outtextxy(int x, int y, const char *s)
 {
     if (!s)
         return;
@@ -382,7 +384,7 @@ void outtextxy(int x, int y, const char* s)
 }
 
 // Text at the CP; horizontal text moves the CP on by its width.
-void outtext(const char* s)
+void outtext(const char *s)
 {
     if (!s)
         return;
@@ -427,7 +429,7 @@ int screen_pixel(int x, int y)
     return fb[y * SCREEN_W + x];
 }
 
-const std::uint8_t* framebuffer()
+const std::uint8_t *framebuffer()
 {
     return fb;
 }
@@ -438,7 +440,7 @@ std::uint32_t palette_rgb(int index)
     return index == 0 ? EGA[g.bk] : EGA[index];
 }
 
-void framebuffer_to_argb(std::uint32_t* out)
+void framebuffer_to_argb(std::uint32_t *out)
 {
     std::uint32_t lut[16];
     for (int i = 0; i < 16; ++i)
@@ -447,12 +449,12 @@ void framebuffer_to_argb(std::uint32_t* out)
         out[i] = lut[fb[i] & 15];
 }
 
-bool text_at(int x, int y, const char* s, int c)
+bool text_at(int x, int y, const char *s, int c)
 {
     if (!s)
         return false;
     for (i64 i = 0; s[i] != '\0'; ++i) {
-        const std::uint8_t* rows = font_glyph(static_cast<unsigned char>(s[i]));
+        const std::uint8_t *rows = font_glyph(static_cast<unsigned char>(s[i]));
         for (int r = 0; r < 8; ++r) {
             for (int k = 0; k < 8; ++k) {
                 if (!(rows[r] & (0x80 >> k)))
@@ -470,7 +472,8 @@ bool text_at(int x, int y, const char* s, int c)
 
 // --- internal routines ---
 
-namespace {
+namespace
+{
 
 // Where drawing may land now: the viewport when clipping, else the screen.
 rect clip_rect()
@@ -483,7 +486,7 @@ rect clip_rect()
 
 // The one writer: pixels x0..x1 of row y in colour c, inside clip and the
 // screen, only while graphics mode is on.
-inline void fill_span(i64 y, i64 x0, i64 x1, int c, const rect& clip)
+inline void fill_span(i64 y, i64 x0, i64 x1, int c, const rect &clip)
 {
     if (!active)
         return;
@@ -544,12 +547,12 @@ void draw_line(i64 x1, i64 y1, i64 x2, i64 y2)
         return;
     // The minor offset grows with k; keep the steps whose minor coordinate
     // lies in [qlo, qhi], found by bisection on the exact offset.
-    const i64 need_lo = sq > 0 ? qlo - q1 : q1 - qhi;  // offset >= need_lo
-    const i64 need_hi = sq > 0 ? qhi - q1 : q1 - qlo;  // offset <= need_hi
+    const i64 need_lo = sq > 0 ? qlo - q1 : q1 - qhi; // offset >= need_lo
+    const i64 need_hi = sq > 0 ? qhi - q1 : q1 - qlo; // offset <= need_hi
     if (minor_offset(k1, d, n) < need_lo || minor_offset(k0, d, n) > need_hi)
         return;
     {
-        i64 lo = k0, hi = k1;  // first k with offset >= need_lo
+        i64 lo = k0, hi = k1; // first k with offset >= need_lo
         while (lo < hi) {
             const i64 mid = lo + (hi - lo) / 2;
             if (minor_offset(mid, d, n) >= need_lo)
@@ -559,7 +562,7 @@ void draw_line(i64 x1, i64 y1, i64 x2, i64 y2)
         }
         k0 = lo;
         lo = k0;
-        hi = k1;  // last k with offset <= need_hi
+        hi = k1; // last k with offset <= need_hi
         while (lo < hi) {
             const i64 mid = lo + (hi - lo + 1) / 2;
             if (minor_offset(mid, d, n) <= need_hi)
@@ -575,7 +578,7 @@ void draw_line(i64 x1, i64 y1, i64 x2, i64 y2)
     i64 rem = static_cast<i64>(num0 % (i128{2} * n));
     const i64 two_n = 2 * n, two_d = 2 * d;
     for (i64 k = k0; k <= k1; ++k) {
-        const i64 i = reversed ? n - k : k;  // pattern index from (x1, y1)
+        const i64 i = reversed ? n - k : k; // pattern index from (x1, y1)
         if (pat & (0x8000u >> (i & 15))) {
             const i64 m = m1 + k, q = q1 + sq * off;
             if (xmajor)
@@ -618,7 +621,7 @@ i64 half_width45(i64 r)
 
 // Normalises an arc's ends: start in [0, 360), span in [0, 360]; an end
 // before the start is taken one turn later.
-void arc_range(int a0, int a1, double* start, double* span)
+void arc_range(int a0, int a1, double *start, double *span)
 {
     i64 s = a0, e = a1;
     if (e < s)
@@ -656,7 +659,8 @@ void draw_circle_points(i64 cx, i64 cy, i64 r, double start, double span)
     auto plot = [&](i64 dx, i64 dy) {
         // dy counts downwards on screen; angles count upwards.
         if (!full) {
-            const double a = std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * 180.0 / PI;
+            const double a =
+                std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * 180.0 / PI;
             if (!angle_in(a, start, span))
                 return;
         }
@@ -680,13 +684,13 @@ void draw_circle_points(i64 cx, i64 cy, i64 r, double start, double span)
 // vertical the text is turned a quarter counter-clockwise and reads upwards,
 // (x, y) is the top left of its 8-pixel-wide block and the first character
 // stands at the bottom of it.
-void draw_text(i64 x, i64 y, const char* s)
+void draw_text(i64 x, i64 y, const char *s)
 {
     const rect clip = clip_rect();
     const int c = g.color;
     const i64 len = static_cast<i64>(std::strlen(s));
     for (i64 i = 0; i < len; ++i) {
-        const std::uint8_t* rows = font_glyph(static_cast<unsigned char>(s[i]));
+        const std::uint8_t *rows = font_glyph(static_cast<unsigned char>(s[i]));
         const i64 gx = g.text_dir == 0 ? x + 8 * i : x;
         const i64 gy = g.text_dir == 0 ? y : y + 8 * (len - 1 - i);
         if (gx > clip.x1 || gx + 7 < clip.x0 || gy > clip.y1 || gy + 7 < clip.y0)
@@ -710,4 +714,4 @@ int sat(i64 v)
     return static_cast<int>(std::clamp<i64>(v, INT_MIN, INT_MAX));
 }
 
-}  // namespace
+} // namespace

@@ -34,9 +34,9 @@ static bool saved_ok = false;
 static volatile bool raw_on = false;
 static volatile bool colours_set = false;
 static bool input_ended = false;
-static bool skip_lf = false;  // line input: a LF right after CR is the same line end
+static bool skip_lf = false; // line input: a LF right after CR is the same line end
 static key_decoder decoder;
-static std::deque<int> codes;  // parsed, not yet read
+static std::deque<int> codes; // parsed, not yet read
 
 // ---------------------------------------------------------------- internal declarations
 
@@ -44,7 +44,7 @@ static void enter_raw();
 static void leave_raw();
 static int in_byte(int timeout_ms);
 static bool fill_codes(bool wait);
-static void put(const char* s, std::size_t n);
+static void put(const char *s, std::size_t n);
 
 // ---------------------------------------------------------------- public routines
 
@@ -58,7 +58,7 @@ void term_init()
 }
 
 // Writes console output, all of it, whatever write() does in pieces.
-void term_write(const char* s, std::size_t n)
+void term_write(const char *s, std::size_t n)
 {
     put(s, n);
 }
@@ -214,7 +214,7 @@ static void leave_raw()
 }
 
 // Writes everything, retrying short writes; output to a closed pipe is dropped.
-static void put(const char* s, std::size_t n)
+static void put(const char *s, std::size_t n)
 {
     while (n > 0) {
         ssize_t w = write(STDOUT_FILENO, s, n);

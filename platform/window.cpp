@@ -1,10 +1,10 @@
 // Graphics mode as an SDL window: the 640 x 480 framebuffer shown integer-scaled
 // and letterboxed, keys and pointer from the window.
 
+#include "platform/console.h"
 #include "platform/desktop_keys.h"
 #include "platform/desktop_parts.h"
 #include "platform/graphics.h"
-#include "platform/console.h"
 #include "platform/internal.h"
 
 #include <SDL.h>
@@ -23,22 +23,22 @@ constexpr int WANT_SCALE = 2;
 // ---------------------------------------------------------------- state
 
 static char title[64] = "walschaerts";
-static bool video_ready = false;   // SDL video subsystem started by us
-static bool no_display = false;    // nothing to show a window on; decided in win_video_init
+static bool video_ready = false; // SDL video subsystem started by us
+static bool no_display = false;  // nothing to show a window on; decided in win_video_init
 static char reason[160] = "graphics not started";
-static SDL_Window* win = nullptr;
-static SDL_Renderer* ren = nullptr;
-static SDL_Texture* tex = nullptr;
+static SDL_Window *win = nullptr;
+static SDL_Renderer *ren = nullptr;
+static SDL_Texture *tex = nullptr;
 static std::uint32_t argb[SCREEN_W * SCREEN_H];
 static std::deque<int> keys;
 static int range_x0 = 0, range_x1 = SCREEN_W - 1, range_y0 = 0, range_y1 = SCREEN_H - 1;
 
 // ---------------------------------------------------------------- internal declarations
 
-static bool driver_asked(const char* name);
-static void handle(const SDL_Event& ev);
+static bool driver_asked(const char *name);
+static void handle(const SDL_Event &ev);
 static void pump();
-static void set_reason(const char* what, const char* detail);
+static void set_reason(const char *what, const char *detail);
 static int clamp(int v, int lo, int hi);
 
 // ---------------------------------------------------------------- public routines
@@ -49,9 +49,9 @@ int win_video_init()
 {
     if (video_ready)
         return 0;
-    const char* drv = std::getenv("SDL_VIDEODRIVER");
-    const char* dpy = std::getenv("DISPLAY");
-    const char* way = std::getenv("WAYLAND_DISPLAY");
+    const char *drv = std::getenv("SDL_VIDEODRIVER");
+    const char *dpy = std::getenv("DISPLAY");
+    const char *way = std::getenv("WAYLAND_DISPLAY");
     no_display = (!drv || !*drv) && (!dpy || !*dpy) && (!way || !*way);
     if (no_display) {
         set_reason("no display: DISPLAY is not set", nullptr);
@@ -81,10 +81,10 @@ int win_open()
     }
     // SDL falls back to drivers that show nothing; a window there would wait
     // for keys nobody can type.
-    const char* drv = SDL_GetCurrentVideoDriver();
-    if (!drv || ((!std::strcmp(drv, "offscreen") || !std::strcmp(drv, "dummy")) &&
-                 !driver_asked(drv))) {
-        const char* dpy = std::getenv("DISPLAY");
+    const char *drv = SDL_GetCurrentVideoDriver();
+    if (!drv ||
+        ((!std::strcmp(drv, "offscreen") || !std::strcmp(drv, "dummy")) && !driver_asked(drv))) {
+        const char *dpy = std::getenv("DISPLAY");
         if (dpy && *dpy) {
             char msg[96];
             std::snprintf(msg, sizeof msg, "no display: cannot open display \"%.60s\"", dpy);
@@ -119,7 +119,7 @@ int win_open()
 }
 
 // Why the window could not be opened.
-const char* win_error()
+const char *win_error()
 {
     return reason;
 }
@@ -198,7 +198,7 @@ void win_pause(int ms)
 }
 
 // Title of windows opened from now on.
-void win_set_title(const char* t)
+void win_set_title(const char *t)
 {
     std::snprintf(title, sizeof title, "%s", t);
     if (win)
@@ -224,7 +224,7 @@ void win_mouse_show(bool on)
 }
 
 // Pointer in screen pixels, confined to the range; buttons as bits (1 left, 2 right, 4 middle).
-int win_mouse_get(int* x, int* y)
+int win_mouse_get(int *x, int *y)
 {
     int wx = 0, wy = 0;
     Uint32 b = 0;
@@ -278,14 +278,14 @@ void win_mouse_range(int xmin, int xmax, int ymin, int ymax)
 // ---------------------------------------------------------------- internal routines
 
 // True when SDL_VIDEODRIVER names this driver.
-static bool driver_asked(const char* name)
+static bool driver_asked(const char *name)
 {
-    const char* want = std::getenv("SDL_VIDEODRIVER");
+    const char *want = std::getenv("SDL_VIDEODRIVER");
     return want && std::strstr(want, name);
 }
 
 // One window event: keys to the queue, repaint on expose, close ends the program.
-static void handle(const SDL_Event& ev)
+static void handle(const SDL_Event &ev)
 {
     if (ev.type == SDL_QUIT ||
         (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
@@ -293,10 +293,9 @@ static void handle(const SDL_Event& ev)
         // written whole, so nothing is lost.
         end_program(0);
     }
-    if (ev.type == SDL_WINDOWEVENT &&
-        (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
-         ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-         ev.window.event == SDL_WINDOWEVENT_RESTORED)) {
+    if (ev.type == SDL_WINDOWEVENT && (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                       ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                       ev.window.event == SDL_WINDOWEVENT_RESTORED)) {
         win_present();
         return;
     }
@@ -314,7 +313,7 @@ static void pump()
 }
 
 // Keeps the reason of the last failure, with SDL's own text when there is one.
-static void set_reason(const char* what, const char* detail)
+static void set_reason(const char *what, const char *detail)
 {
     std::snprintf(reason, sizeof reason, "%s%s", what, detail ? detail : "");
 }

@@ -21,14 +21,14 @@ struct events_options {
     std::vector<double> angles;
 };
 
-static void run_events(const events_options& opt);
+static void run_events(const events_options &opt);
 static void print_value(bool ok, double v);
 
 // Registers the events subcommand.
-void add_events_command(CLI::App& app)
+void add_events_command(CLI::App &app)
 {
     auto opt = std::make_shared<events_options>();
-    CLI::App* sub = app.add_subcommand(
+    CLI::App *sub = app.add_subcommand(
         "events", "lead, port opening, cut-off and die displacement for each lift-arm angle");
     sub->add_option("--angles", opt->angles,
                     "comma-separated lift-arm angles in degrees from mid gear, positive "
@@ -37,8 +37,8 @@ void add_events_command(CLI::App& app)
         ->delimiter(',')
         ->allow_extra_args(false)
         ->check(CLI::Validator(
-            [](std::string& s) {
-                char* end = nullptr;
+            [](std::string &s) {
+                char *end = nullptr;
                 const double v = std::strtod(s.c_str(), &end);
                 return std::isfinite(v) ? std::string() : "angle must be a finite number";
             },
@@ -52,7 +52,7 @@ void add_events_command(CLI::App& app)
 }
 
 // The driver's mean valve position, then one sweep and one row per angle.
-static void run_events(const events_options& opt)
+static void run_events(const events_options &opt)
 {
     load_loco(opt.loco);
     set_gear(opt.ro_criterion);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "report/file_source.h" // [shell]
 #include "report/setup.h"
 #include "shell/loco.h"
 #include "shell/record.h"
@@ -14,11 +15,16 @@ void add_loco_options(CLI::App* sub, loco_source& src)
 {
     sub->add_option("--loco", src.loco_file,
                     "file holding one loco record (data-file format); default: the built-in loco");
+    add_file_options(sub, src); // [shell] --file, --record, --title
 }
 
 // Fills x from the chosen source or ends the run with status 2.
 void load_loco(const loco_source& src)
 {
+    if (!src.file.empty()) { // [shell] a record of a data file
+        load_file_record(src);
+        return;
+    }
     if (src.loco_file.empty()) {
         defaults();
         return;

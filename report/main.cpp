@@ -11,6 +11,7 @@
 void add_setting_command(CLI::App& app);
 void add_sweep_command(CLI::App& app);
 void add_events_command(CLI::App& app);
+void add_list_command(CLI::App& app); // [shell] report/file_source.cpp
 // ---- end of subcommands ----
 
 int main(int argc, char** argv)
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     add_setting_command(app);
     add_sweep_command(app);
     add_events_command(app);
+    add_list_command(app); // [shell]
     // ---- end of subcommands ----
 
     start_batch();

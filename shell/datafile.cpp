@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,7 +21,7 @@
 
 // --- constants ---
 
-constexpr std::size_t max_slots = 9;  // records offered by the loader
+constexpr std::size_t max_slots = 9; // records offered by the loader
 
 // --- shared state ---
 
@@ -28,14 +29,15 @@ int (*datafile_fault)(int step) = nullptr;
 
 // --- internal declarations ---
 
-namespace {
+namespace
+{
 
 bool step_fails(int step);
 std::string reason(int err);
 int read_selection(int max_i);
-std::string printable(const char* s);
-std::size_t tail_start(const std::string& text, std::size_t at);
-void rewrite(const std::string& path, const std::vector<locodata>& slots, const std::string& tail);
+std::string printable(const char *s);
+std::size_t tail_start(const std::string &text, std::size_t at);
+void rewrite(const std::string &path, const std::vector<locodata> &slots, const std::string &tail);
 
 } // namespace
 
@@ -43,7 +45,7 @@ void rewrite(const std::string& path, const std::vector<locodata>& slots, const 
 
 // Fills the current record from the data file: one record is taken as it is,
 // several are offered for loading or deleting; no file gives the default loco.
-void input(const char* filename)
+void input(const char *filename)
 {
     std::string path = datafile_path(filename);
     std::string text;
@@ -107,7 +109,7 @@ void input(const char* filename)
 
 // Saves the current record at the end of the data file; a failure is shown on
 // the editor's strip and waits for a key, so it is never taken for a save.
-void append(const char* filename)
+void append(const char *filename)
 {
     std::string why;
     if (append_record(filename, *x, &why))
@@ -118,18 +120,18 @@ void append(const char* filename)
 }
 
 // Resolves the data file's name in the current directory without regard to case.
-std::string datafile_path(const char* name)
+std::string datafile_path(const char *name)
 {
     if (!name || !*name || std::strchr(name, '/'))
         return std::string();
     std::string lower(name);
-    for (char& c : lower)
+    for (char &c : lower)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
 
     std::string best;
-    if (DIR* d = opendir(".")) {
-        while (dirent* e = readdir(d)) {
+    if (DIR *d = opendir(".")) {
+        while (dirent *e = readdir(d)) {
             if (strcasecmp(e->d_name, name) != 0)
                 continue;
             struct stat st;
@@ -148,7 +150,7 @@ std::string datafile_path(const char* name)
 }
 
 // Adds one record to the end of the file in a single write.
-bool append_record(const char* filename, const locodata& rec, std::string* why)
+bool append_record(const char *filename, const locodata &rec, std::string *why)
 {
     std::string path = datafile_path(filename);
     if (path.empty()) {
@@ -230,7 +232,7 @@ bool append_record(const char* filename, const locodata& rec, std::string* why)
 }
 
 // Writes a temporary file beside `path` and renames it over the old one.
-bool replace_file(const std::string& path, const std::string& text, std::string* why)
+bool replace_file(const std::string &path, const std::string &text, std::string *why)
 {
     std::string dir = ".";
     std::string base = path;
@@ -297,7 +299,8 @@ bool replace_file(const std::string& path, const std::string& text, std::string*
 
 // --- internal routines ---
 
-namespace {
+namespace
+{
 
 // Asks the test seam whether this step is to fail; sets errno when it is.
 bool step_fails(int step)
@@ -339,7 +342,7 @@ int read_selection(int max_i)
         if (number) {
             n = 0;
             for (; c >= '0' && c <= '9'; c = con_getc())
-                if (n < 1000000000)  // beyond any selection; saturating avoids overflow
+                if (n < 1000000000) // beyond any selection; saturating avoids overflow
                     n = n * 10 + (c - '0');
             if (negative)
                 n = -n;
@@ -362,10 +365,10 @@ int read_selection(int max_i)
 
 // A title as the console may show it: control bytes become '?', so a file's
 // bytes cannot drive the terminal.
-std::string printable(const char* s)
+std::string printable(const char *s)
 {
     std::string out(s);
-    for (char& c : out)
+    for (char &c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     return out;
@@ -373,7 +376,7 @@ std::string printable(const char* s)
 
 // Where the unread part of the text starts: after the line end that closes
 // the last record read; nothing when only white space is left.
-std::size_t tail_start(const std::string& text, std::size_t at)
+std::size_t tail_start(const std::string &text, std::size_t at)
 {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r'))
         at++;
@@ -385,14 +388,24 @@ std::size_t tail_start(const std::string& text, std::size_t at)
 
 // Writes the remaining records and the unread tail in place of the old file;
 // on failure the old file stays whole and the user is told.
-void rewrite(const std::string& path, const std::vector<locodata>& slots, const std::string& tail)
+void rewrite(const std::string &path, const std::vector<locodata> &slots, const std::string &tail)
 {
     std::string text;
-    for (const locodata& r : slots)
+    for (const locodata &r : slots)
         text += format_record(r);
     text += tail;
+    // A data file reached through a symbolic link is replaced where it lives,
+    // so the link stays a link.
+    std::string target = path;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *real = realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
     std::string why;
-    if (replace_file(path, text, &why))
+    if (replace_file(target, text, &why))
         return;
     cprintf("could not rewrite %s: %s; the file is unchanged\n", path.c_str(), why.c_str());
     cprintf("any key to continue");

@@ -10,11 +10,12 @@
 #include "shell/editor.h"
 #include "shell/loco.h"
 
-namespace {
+namespace
+{
 
 // Formats one line whatever its length: a huge value widens the line instead of
 // overrunning a fixed buffer.
-__attribute__((format(printf, 1, 2))) std::string fmt(const char* f, ...)
+__attribute__((format(printf, 1, 2))) std::string fmt(const char *f, ...)
 {
     char small[160];
     va_list ap;
@@ -34,7 +35,7 @@ __attribute__((format(printf, 1, 2))) std::string fmt(const char* f, ...)
 }
 
 // Draws one formatted line at a strip position.
-void put(int x0, int y0, const std::string& s)
+void put(int x0, int y0, const std::string &s)
 {
     outtextxy(x0, y0, s.c_str());
 }
@@ -44,15 +45,15 @@ void put(int x0, int y0, const std::string& s)
 // Clears the strip and lists the current loco with its gear setting.
 void table()
 {
-    const locodata& r = *x;
+    const locodata &r = *x;
     clearviewport();
     put(50, 20, fmt("%s", r.name));
-    put(50, 35, fmt("pk=%8.3f  fa=%8.3f  pr=%8.3f  ao=%8.3f   ro=%8.3f", r.pk, r.fa, r.pr, r.ao,
-                    r.ro));
-    put(50, 50, fmt("eh=%8.3f  qf=%8.3f  qt=%8.3f  cs=%8.3f  d1c=%8.3f", r.eh, r.qf, r.qt, r.cs,
-                    r.d1c));
-    put(50, 65, fmt("es=%8.3f  eg=%8.3f  db=%8.3f  ab=%8.3f  lap=%8.3f", r.es, r.eg, r.db, r.ab,
-                    r.lap));
+    put(50, 35,
+        fmt("pk=%8.3f  fa=%8.3f  pr=%8.3f  ao=%8.3f   ro=%8.3f", r.pk, r.fa, r.pr, r.ao, r.ro));
+    put(50, 50,
+        fmt("eh=%8.3f  qf=%8.3f  qt=%8.3f  cs=%8.3f  d1c=%8.3f", r.eh, r.qf, r.qt, r.cs, r.d1c));
+    put(50, 65,
+        fmt("es=%8.3f  eg=%8.3f  db=%8.3f  ab=%8.3f  lap=%8.3f", r.es, r.eg, r.db, r.ab, r.lap));
     put(50, 80, fmt("ka=%8.3f dd1=%8.3f  em=%8.3f  tm=%8.3f", r.ka, r.dd1, r.em, r.tm));
     put(50, 95, fmt("inclination of gear=%8.3f degrees", incl));
     put(50, 110, fmt("height of valve above cylinder=%8.3f", r.yg));

@@ -18,15 +18,15 @@
 // --- constants ---
 
 constexpr int MAX_RUNS = 5;
-constexpr double QUIT_ANGLE = 99;  // an angle this large or larger ends the runs
-constexpr int ROW_X = 50;          // angle column of the events table
-constexpr int ROW_Y0 = 320;        // row n stands at ROW_Y0 + ROW_STEP * n
+constexpr double QUIT_ANGLE = 99; // an angle this large or larger ends the runs
+constexpr int ROW_X = 50;         // angle column of the events table
+constexpr int ROW_Y0 = 320;       // row n stands at ROW_Y0 + ROW_STEP * n
 constexpr int ROW_STEP = 15;
 constexpr int PROMPT_X = 50, PROMPT_Y = 450;
-constexpr int ANGLE_X = 500;  // where the moving picture takes its angle
+constexpr int ANGLE_X = 500; // where the moving picture takes its angle
 constexpr int STOP_Y = 465;
-static const char* const PROMPT = "input lift arm angle +ve forwards, 99 to quit ";
-static const char* const STOP = "any key to stop";
+static const char *const PROMPT = "input lift arm angle +ve forwards, 99 to quit ";
+static const char *const STOP = "any key to stop";
 
 // --- shared state ---
 
@@ -35,8 +35,8 @@ double valtrav[NCRANK];
 
 // --- internal declarations ---
 
-static void ovals(int& run, double& w, double mean_valve, double& maxdie);
-static void animations(int& run, double& w, double mean_valve, double& maxdie);
+static void ovals(int &run, double &w, double mean_valve, double &maxdie);
+static void animations(int &run, double &w, double mean_valve, double &maxdie);
 static std::string fixed_text(double v);
 
 // --- public routines ---
@@ -68,7 +68,7 @@ void wcore()
 }
 
 // Mean of the valve-spindle positions at the two dead centres in mid gear.
-double mean_valve_position(double* maxdie, void (*before)(int crank, double w))
+double mean_valve_position(double *maxdie, void (*before)(int crank, double w))
 {
     double mean_valve = 0;
     for (int crank = 0; crank <= 180; crank += 180) {
@@ -81,7 +81,7 @@ double mean_valve_position(double* maxdie, void (*before)(int crank, double w))
 }
 
 // One revolution of the crank at lift-arm angle w, backwards for a negative w.
-void sweep(int run, double w, double mean_valve, double* maxdie,
+void sweep(int run, double w, double mean_valve, double *maxdie,
            void (*before)(int crank, double w))
 {
     const int step = w < 0 ? -1 : 1;
@@ -95,7 +95,7 @@ void sweep(int run, double w, double mean_valve, double* maxdie,
 // --- internal routines ---
 
 // Oval branch: frame once, then an oval and an events row per typed angle.
-static void ovals(int& run, double& w, double mean_valve, double& maxdie)
+static void ovals(int &run, double &w, double mean_valve, double &maxdie)
 {
     grid(x->lap, x->pw);
     outtextxy(PROMPT_X, PROMPT_Y, PROMPT);
@@ -115,7 +115,7 @@ static void ovals(int& run, double& w, double mean_valve, double& maxdie)
 }
 
 // Moving-picture branch: per typed angle, frames two degrees apart until a key.
-static void animations(int& run, double& w, double mean_valve, double& maxdie)
+static void animations(int &run, double &w, double mean_valve, double &maxdie)
 {
     while (run <= MAX_RUNS) {
         outtextxy(PROMPT_X, PROMPT_Y, PROMPT);

@@ -18,7 +18,7 @@ int set_graph()
         getch();
         end_program(1);
     }
-    int driver = 0;  // detect
+    int driver = 0; // detect
     int mode = 0;
     initgraph(&driver, &mode, "");
     int code = graphresult();
@@ -34,7 +34,7 @@ int set_graph()
 }
 
 // Waits for a key that is one of pos_ans (upper case) and returns it in upper case.
-char choose(const char* pos_ans)
+char choose(const char *pos_ans)
 {
     for (;;) {
         int c = getch();

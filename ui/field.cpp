@@ -17,8 +17,8 @@
 
 constexpr int KEY_RETURN = 13;
 constexpr int KEY_BACKSPACE = 8;
-constexpr int NUM_LEN = 10;    // characters of a typed number
-constexpr int VALUE_LEN = 11;  // characters of a formatted value shown after a label
+constexpr int NUM_LEN = 10;   // characters of a typed number
+constexpr int VALUE_LEN = 11; // characters of a formatted value shown after a label
 
 // --- internal declarations ---
 
@@ -26,12 +26,12 @@ enum class field_kind { real, integer, text };
 static bool accept_first(field_kind kind, int key);
 static bool accept_later(field_kind kind, int key);
 static std::string line_entry(field_kind kind, int len, int xpos, int ypos);
-static std::string label_with(const char* nam, const char* fmt, double value, bool integer);
+static std::string label_with(const char *nam, const char *fmt, double value, bool integer);
 
 // --- public routines ---
 
 // Reads a real number typed at (xpos, ypos); RETURN first keeps *number.
-void gdouble(int xpos, int ypos, double* number)
+void gdouble(int xpos, int ypos, double *number)
 {
     std::string buf = line_entry(field_kind::real, NUM_LEN, xpos, ypos);
     if (buf[0] == KEY_RETURN)
@@ -43,7 +43,7 @@ void gdouble(int xpos, int ypos, double* number)
 }
 
 // Reads an integer typed at (xpos, ypos); RETURN first keeps *number.
-void gint(int xpos, int ypos, std::int16_t* number)
+void gint(int xpos, int ypos, std::int16_t *number)
 {
     std::string buf = line_entry(field_kind::integer, NUM_LEN, xpos, ypos);
     if (buf[0] == KEY_RETURN)
@@ -58,10 +58,10 @@ void gint(int xpos, int ypos, std::int16_t* number)
 }
 
 // Reads one word of at most n characters typed at (xpos, ypos) into text.
-void gtext(int n, int xpos, int ypos, char* text)
+void gtext(int n, int xpos, int ypos, char *text)
 {
     if (n < 1)
-        return;  // nothing could be typed into such a field
+        return; // nothing could be typed into such a field
     std::string buf = line_entry(field_kind::text, n, xpos, ypos);
     if (buf[0] == KEY_RETURN)
         return;
@@ -69,7 +69,7 @@ void gtext(int n, int xpos, int ypos, char* text)
 }
 
 // Shows "label value" on the line at ypos, takes a real at xpos, then clears the viewport.
-void swapd(const char* nam, int xpos, int ypos, double* nm)
+void swapd(const char *nam, int xpos, int ypos, double *nm)
 {
     std::string lab = label_with(nam, " %10.3f", *nm, false);
     outtextxy(0, ypos, lab.c_str());
@@ -78,7 +78,7 @@ void swapd(const char* nam, int xpos, int ypos, double* nm)
 }
 
 // Shows "label value" on the line at ypos, takes an integer at xpos, then clears the viewport.
-void swapi(const char* nam, int xpos, int ypos, std::int16_t* nm)
+void swapi(const char *nam, int xpos, int ypos, std::int16_t *nm)
 {
     std::string lab = label_with(nam, " %7d", *nm, true);
     outtextxy(0, ypos, lab.c_str());
@@ -127,7 +127,7 @@ static std::string line_entry(field_kind kind, int len, int xpos, int ypos)
     for (;;) {
         int key = getch();
         if (key == 0) {
-            getch();  // function and cursor keys: the scan code goes with the 0
+            getch(); // function and cursor keys: the scan code goes with the 0
             continue;
         }
         if (count == 0) {
@@ -161,7 +161,7 @@ static std::string line_entry(field_kind kind, int len, int xpos, int ypos)
 
 // The label followed by the value's text, cut to VALUE_LEN characters
 // (a non-finite value shows a dash in place of a number).
-static std::string label_with(const char* nam, const char* fmt, double value, bool integer)
+static std::string label_with(const char *nam, const char *fmt, double value, bool integer)
 {
     char num[64];
     if (integer)

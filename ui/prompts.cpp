@@ -11,9 +11,9 @@
 
 // --- constants ---
 
-constexpr int NUM_READ = 8;       // characters of a numeric answer read per call
-constexpr int TEXT_READ = 28;     // characters of a text answer read per call
-constexpr int FILENAME_LEN = 24;  // characters of a file name
+constexpr int NUM_READ = 8;      // characters of a numeric answer read per call
+constexpr int TEXT_READ = 28;    // characters of a text answer read per call
+constexpr int FILENAME_LEN = 24; // characters of a file name
 
 // --- shared state ---
 

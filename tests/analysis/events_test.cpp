@@ -12,10 +12,11 @@
 #include "platform/graphics.h"
 #include "screen_util.h"
 
-namespace {
+namespace
+{
 
-constexpr double TOL = 1e-9;  // length units and percent: hand-worked values are exact
-constexpr double NONE = std::numeric_limits<double>::quiet_NaN();  // expected marker
+constexpr double TOL = 1e-9; // length units and percent: hand-worked values are exact
+constexpr double NONE = std::numeric_limits<double>::quiet_NaN(); // expected marker
 
 // Exactly 361 samples each, so a read past index 360 is an overrun (ASan).
 struct Sweep {
@@ -32,13 +33,13 @@ Sweep linear_piston()
 }
 
 struct Case {
-    const char* name;
-    std::function<void(Sweep&)> fill;
+    const char *name;
+    std::function<void(Sweep &)> fill;
     double os, lap;
-    double lead[2], port[2], cut[2];  // NONE where a marker is expected
+    double lead[2], port[2], cut[2]; // NONE where a marker is expected
 };
 
-void expect_value(bool ok, double got, double want, const char* what, const char* name)
+void expect_value(bool ok, double got, double want, const char *what, const char *name)
 {
     if (std::isnan(want)) {
         EXPECT_FALSE(ok) << name << " " << what;
@@ -54,53 +55,71 @@ TEST(AnalysisEvents, TableOfRevolutions)
         // |v[1]| <= |v[0]|: the peak is the dead centre, port = lead; the port
         // closes between 11 at p = -97 and 8 at p = -94: p = -96, 2 percent.
         {"peak at once",
-         [](Sweep& s) {
-             s.val[0] = 12, s.val[1] = 11, s.val[2] = 8;
-         },
-         100, 10, {2, -10}, {2, -10}, {2, NONE}},
+         [](Sweep &s) { s.val[0] = 12, s.val[1] = 11, s.val[2] = 8; },
+         100,
+         10,
+         {2, -10},
+         {2, -10},
+         {2, NONE}},
         // A sample equal to the lap ends the search; the position is that sample's.
         {"magnitude equal to lap",
-         [](Sweep& s) {
-             s.val[0] = 5, s.val[1] = 15, s.val[2] = 20, s.val[3] = 14, s.val[4] = 10;
-         },
-         100, 10, {-5, -10}, {10, -10}, {6, NONE}},
+         [](Sweep &s) { s.val[0] = 5, s.val[1] = 15, s.val[2] = 20, s.val[3] = 14, s.val[4] = 10; },
+         100,
+         10,
+         {-5, -10},
+         {10, -10},
+         {6, NONE}},
         // Never uncovers: peak 6 at index 2, cut-off extrapolated through index 3:
         // p = -94 + (6 - 10) * 3 / 1 = -106, ((100 - 106) / 100) / 2 * 100 = -3.
         {"never opens",
-         [](Sweep& s) {
-             s.val[0] = 2, s.val[1] = 4, s.val[2] = 6, s.val[3] = 5;
-         },
-         100, 10, {-8, -10}, {-4, -10}, {-3, NONE}},
+         [](Sweep &s) { s.val[0] = 2, s.val[1] = 4, s.val[2] = 6, s.val[3] = 5; },
+         100,
+         10,
+         {-8, -10},
+         {-4, -10},
+         {-3, NONE}},
         // Still opening at index 360: no peak and no cut-off on the back stroke.
         {"peak search runs off the end",
-         [](Sweep& s) {
+         [](Sweep &s) {
              for (int i = 180; i <= 360; ++i)
                  s.val[i] = -(i - 170.0);
          },
-         100, 10, {-10, 0}, {-10, NONE}, {NONE, NONE}},
+         100,
+         10,
+         {-10, 0},
+         {-10, NONE},
+         {NONE, NONE}},
         // Without lap every sample stays above it: the cut-off search runs off the end.
         {"cut-off search runs off the end",
-         [](Sweep& s) {
+         [](Sweep &s) {
              for (int i = 0; i <= 360; ++i)
                  s.val[i] = 5;
          },
-         100, 0, {5, 5}, {5, 5}, {NONE, NONE}},
+         100,
+         0,
+         {5, 5},
+         {5, 5},
+         {NONE, NONE}},
         // A valve at rest: both interpolations divide by zero.
-        {"valve at rest", [](Sweep&) {}, 100, 10, {-10, -10}, {-10, -10}, {NONE, NONE}},
+        {"valve at rest", [](Sweep &) {}, 100, 10, {-10, -10}, {-10, -10}, {NONE, NONE}},
         // Zero half-stroke: the percentage divides by zero.
         {"zero stroke",
-         [](Sweep& s) {
-             s.val[0] = 12, s.val[1] = 11, s.val[2] = 8;
-         },
-         0, 10, {2, -10}, {2, -10}, {NONE, NONE}},
+         [](Sweep &s) { s.val[0] = 12, s.val[1] = 11, s.val[2] = 8; },
+         0,
+         10,
+         {2, -10},
+         {2, -10},
+         {NONE, NONE}},
         // A NaN sample is never shown as a number.
         {"NaN sample",
-         [](Sweep& s) {
-             s.val[0] = NONE;
-         },
-         100, 10, {NONE, -10}, {NONE, -10}, {NONE, NONE}},
+         [](Sweep &s) { s.val[0] = NONE; },
+         100,
+         10,
+         {NONE, -10},
+         {NONE, -10},
+         {NONE, NONE}},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         Sweep s = linear_piston();
         c.fill(s);
         valve_events ev = find_events(s.pis.data(), s.val.data(), 1.5, c.os, c.lap);
@@ -109,8 +128,7 @@ TEST(AnalysisEvents, TableOfRevolutions)
                          c.name);
             expect_value(ev.port_ok[k], ev.port[k], c.port[k], k ? "back port" : "front port",
                          c.name);
-            expect_value(ev.cut_ok[k], ev.cut[k], c.cut[k], k ? "back cut" : "front cut",
-                         c.name);
+            expect_value(ev.cut_ok[k], ev.cut[k], c.cut[k], k ? "back cut" : "front cut", c.name);
         }
         std::string row = events_row(ev);
         EXPECT_EQ(row.find("nan"), std::string::npos) << c.name;
@@ -147,9 +165,9 @@ TEST(AnalysisEvents, CutOffAtMidStrokeRow)
 
 TEST(AnalysisEvents, MarkersRightAlignedInTheirFields)
 {
-    Sweep s = linear_piston();  // valve at rest: both cut-offs unknown
-    valve_events ev = find_events(s.pis.data(), s.val.data(),
-                                  std::numeric_limits<double>::infinity(), 100, 10);
+    Sweep s = linear_piston(); // valve at rest: both cut-offs unknown
+    valve_events ev =
+        find_events(s.pis.data(), s.val.data(), std::numeric_limits<double>::infinity(), 100, 10);
     EXPECT_EQ(events_row(ev), "     "
                               "  -10.000  -10.000        -  -10.000  -10.000        -        -");
     EXPECT_EQ(events_fields(ev), events_row(ev).substr(5));
@@ -161,7 +179,7 @@ TEST(AnalysisEvents, HugeValueWidensTheRow)
     s.val[0] = 1e300;
     valve_events ev = find_events(s.pis.data(), s.val.data(), 1e300, 100, 10);
     std::string row = events_row(ev);
-    const int wide = std::snprintf(nullptr, 0, "%.3f", 1e300);  // 301 digits and ".000"
+    const int wide = std::snprintf(nullptr, 0, "%.3f", 1e300); // 301 digits and ".000"
     EXPECT_EQ(wide, 305);
     // Front lead, front port and maxdie are wide; the four others keep 9 characters.
     EXPECT_EQ(row.size(), 5u + 3 * 305 + 4 * 9);
@@ -182,4 +200,4 @@ TEST(AnalysisSummary, RowDrawnUnderItsAngle)
     EXPECT_TRUE(text_at(50, 395, "         2.000", BLUE)) << "row 5 at y = 395";
 }
 
-}  // namespace
+} // namespace

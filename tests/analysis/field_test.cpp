@@ -18,12 +18,13 @@
 #include "screen_util.h"
 #include "ui/field.h"
 
-namespace {
+namespace
+{
 
 // In the typed strings below, '\x01' stands for a two-code key whose second
 // code (scan 53, keypad slash) is the digit '5', and '\x02' for the cursor
 // key Left, whose scan code 75 is the letter 'K': neither may be typed.
-void type(const char* s)
+void type(const char *s)
 {
     for (; *s; ++s) {
         if (*s == '\x01') {
@@ -39,7 +40,7 @@ void type(const char* s)
 
 // Graphics on, the analysis colours, and the keys: `before` already waiting
 // when the entry starts, `typed` pressed while it waits.
-void keys(const char* before, const char* typed)
+void keys(const char *before, const char *typed)
 {
     graphics_on();
     setbkcolor(LIGHTGRAY);
@@ -51,31 +52,40 @@ void keys(const char* before, const char* typed)
 }
 
 struct NumCase {
-    const char* before;
-    const char* typed;
+    const char *before;
+    const char *typed;
     double want;
-    int left;  // keys still unread after the entry
+    int left; // keys still unread after the entry
 };
 
 TEST(AnalysisField, RealEntry)
 {
     const double old = 3.25;
     const NumCase cases[] = {
-        {"", "\r", old, 0},                   // RETURN first keeps the value
+        {"", "\r", old, 0}, // RETURN first keeps the value
         {"", "12.5\r", 12.5, 0},
-        {"", ".5\r", 5, 0},                   // a point cannot come first
-        {"", "1.2.3\r", 1.2, 0},              // conversion stops at the second point
-        {"", "-\r", 0, 0},                    // a lone minus is no number
-        {"", "-5-2\r", -52, 0},               // minus only first
-        {"", "1234567890" "7\r", 1234567890, 2},  // the tenth character ends the entry
-        {"", "12\b\b\r", old, 0},             // rubbed out to empty: RETURN is first again
+        {"", ".5\r", 5, 0},      // a point cannot come first
+        {"", "1.2.3\r", 1.2, 0}, // conversion stops at the second point
+        {"", "-\r", 0, 0},       // a lone minus is no number
+        {"", "-5-2\r", -52, 0},  // minus only first
+        {"",
+         "1234567890"
+         "7\r",
+         1234567890, 2},          // the tenth character ends the entry
+        {"", "12\b\b\r", old, 0}, // rubbed out to empty: RETURN is first again
         {"", "12\b3\r", 13, 0},
-        {"", "\x01" "7\r", 7, 0},             // a two-code key is read whole and ignored
-        {"", "a\x1b" "4\r", 4, 0},            // letters and ESC ignored
-        {"9", "\r", old, 0},                  // a key waiting before the call is dropped
+        {"",
+         "\x01"
+         "7\r",
+         7, 0}, // a two-code key is read whole and ignored
+        {"",
+         "a\x1b"
+         "4\r",
+         4, 0},              // letters and ESC ignored
+        {"9", "\r", old, 0}, // a key waiting before the call is dropped
         {"12", "8\r", 8, 0},
     };
-    for (const NumCase& c : cases) {
+    for (const NumCase &c : cases) {
         keys(c.before, c.typed);
         double v = old;
         gdouble(10, 10, &v);
@@ -89,17 +99,13 @@ TEST(AnalysisField, IntegerEntry)
 {
     const std::int16_t old = 11;
     const NumCase cases[] = {
-        {"", "\r", old, 0},
-        {"", "-7\r", -7, 0},
-        {"", "1.5\r", 15, 0},            // the point is not an integer key
-        {"", "32767\r", 32767, 0},
-        {"", "99999\r", 32767, 0},       // out of range: the nearest end
-        {"", "-99999\r", -32768, 0},
-        {"", "9999999999", 32767, 0},    // ten digits, no RETURN needed
-        {"", "-\r", 0, 0},
-        {"4", "\b5\r", 5, 0},            // backspace cannot come first
+        {"", "\r", old, 0},          {"", "-7\r", -7, 0},
+        {"", "1.5\r", 15, 0},                                   // the point is not an integer key
+        {"", "32767\r", 32767, 0},   {"", "99999\r", 32767, 0}, // out of range: the nearest end
+        {"", "-99999\r", -32768, 0}, {"", "9999999999", 32767, 0}, // ten digits, no RETURN needed
+        {"", "-\r", 0, 0},           {"4", "\b5\r", 5, 0},         // backspace cannot come first
     };
-    for (const NumCase& c : cases) {
+    for (const NumCase &c : cases) {
         keys(c.before, c.typed);
         std::int16_t v = old;
         gint(10, 10, &v);
@@ -112,20 +118,23 @@ TEST(AnalysisField, TextEntry)
 {
     struct Case {
         int n;
-        const char* typed;
-        const char* want;
+        const char *typed;
+        const char *want;
         int left;
     };
     const Case cases[] = {
-        {19, "ABCDEFGHIJKLMNOPQRSTUV", "ABCDEFGHIJKLMNOPQRS", 3},  // ends at the 19th
-        {19, "A B\r", "AB", 0},                                     // a blank is ignored
+        {19, "ABCDEFGHIJKLMNOPQRSTUV", "ABCDEFGHIJKLMNOPQRS", 3}, // ends at the 19th
+        {19, "A B\r", "AB", 0},                                   // a blank is ignored
         {19, "\r", "Old", 0},
-        {19, "\x02" "XY\r", "XY", 0},  // Left's scan code 'K' is not typed
+        {19,
+         "\x02"
+         "XY\r",
+         "XY", 0}, // Left's scan code 'K' is not typed
         {19, "ab-c.d_\r", "abcd_", 0},
         {19, "Q\b\bW\r", "W", 0},
         {1, "Zz", "Z", 1},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         keys("", c.typed);
         char text[20] = "Old";
         gtext(c.n, 10, 10, text);
@@ -166,11 +175,10 @@ struct Shot {
     std::vector<unsigned char> got, want;
 };
 
-template <class F>
-Shot labelled(F call, const char* label)
+template <class F> Shot labelled(F call, const char *label)
 {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("analysis_field_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("analysis_field_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -182,8 +190,8 @@ Shot labelled(F call, const char* label)
     Shot s;
     int w = 0, h = 0;
     std::vector<unsigned char> img;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        img = read_png_indices(e.path().string(), &w, &h);  // the one screenshot
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        img = read_png_indices(e.path().string(), &w, &h); // the one screenshot
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
     if (w != 640 || h != 480)
@@ -204,15 +212,15 @@ TEST(AnalysisField, LabelsShowElevenCharactersOfTheValue)
 {
     struct Case {
         double value;
-        const char* label;
+        const char *label;
     };
     const Case cases[] = {
-        {1120, "qf   1120.000"},        // blank, then 1120.000 right-aligned in ten
+        {1120, "qf   1120.000"}, // blank, then 1120.000 right-aligned in ten
         {-0.5, "qf     -0.500"},
-        {1e300, "qf 1000000000"},       // cut to eleven characters, no overrun
+        {1e300, "qf 1000000000"}, // cut to eleven characters, no overrun
         {std::numeric_limits<double>::quiet_NaN(), "qf          -"},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         double v = c.value;
         Shot s = labelled([&] { swapd("qf", 200, 30, &v); }, c.label);
         ASSERT_FALSE(s.got.empty()) << "screenshot of " << c.label;
@@ -237,4 +245,4 @@ TEST(AnalysisField, NothingTypedEndsTheProgramNotTheEntry)
     EXPECT_DOUBLE_EQ(v, 2);
 }
 
-}  // namespace
+} // namespace

@@ -13,14 +13,15 @@
 #include "shell/analysis.h"
 #include "shell/loco.h"
 
-namespace {
+namespace
+{
 
 // The erase paints colour 7 over what the frame drew, while a cleared screen
 // holds index 0: after a frame, index 7 marks exactly the pixels it touched.
 constexpr int TOUCHED = LIGHTGRAY;
 
 struct Frame {
-    std::vector<double> v = std::vector<double>(361, 0.0);  // valve displacement per index
+    std::vector<double> v = std::vector<double>(361, 0.0); // valve displacement per index
     double xg = 0;
 };
 
@@ -107,7 +108,7 @@ TEST(AnalysisMovie, PistonValveHeadsOverTheirPorts)
 TEST(AnalysisMovie, NegativeCrankReadsAbsoluteIndex)
 {
     Frame f = prepare(0);
-    movie(1, f.v.data(), f.xg, 0);  // set-up
+    movie(1, f.v.data(), f.xg, 0); // set-up
     double maxdie = 0;
     const double xg = calculate(1, 0.0, -2, &maxdie);
     f.v[2] = 20;
@@ -146,4 +147,4 @@ TEST(AnalysisMovie, LocoWithoutRealSetUpStillAnimates)
     EXPECT_EQ(getcolor(), BLUE);
 }
 
-}  // namespace
+} // namespace

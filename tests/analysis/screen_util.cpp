@@ -50,7 +50,7 @@ int row_count(int y, int x0, int x1, int c)
 }
 
 // Decodes an open PNG file; false when libpng gives up on it.
-static bool decode_png(std::FILE* f, std::vector<unsigned char>& out, int* w, int* h)
+static bool decode_png(std::FILE *f, std::vector<unsigned char> &out, int *w, int *h)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -73,10 +73,10 @@ static bool decode_png(std::FILE* f, std::vector<unsigned char>& out, int* w, in
 }
 
 // Reads an indexed PNG as one byte per pixel.
-std::vector<unsigned char> read_png_indices(const std::string& path, int* w, int* h)
+std::vector<unsigned char> read_png_indices(const std::string &path, int *w, int *h)
 {
     std::vector<unsigned char> out;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f)
         return out;
     if (!decode_png(f, out, w, h))
@@ -90,7 +90,7 @@ std::vector<unsigned char> read_png_indices(const std::string& path, int* w, int
 constexpr int BARRIER = -100;
 static std::deque<int> script;
 static backend scripted;
-static const backend* base = nullptr;
+static const backend *base = nullptr;
 
 // A script key is waiting unless a barrier comes first; keys of the headless queue always are.
 static bool scripted_waiting()
@@ -130,7 +130,7 @@ void script_start()
     set_backend(&scripted);
 }
 
-void script_keys(const char* s)
+void script_keys(const char *s)
 {
     for (; *s; ++s)
         script.push_back(static_cast<unsigned char>(*s));

@@ -8,10 +8,11 @@
 #include "platform/graphics.h"
 #include "screen_util.h"
 
-namespace {
+namespace
+{
 
-const char* const HEAD1 = "slide    front    front    front     back     back     back     max";
-const char* const HEAD2 = "angle     lead     port      cut     lead     port      cut   diedisp";
+const char *const HEAD1 = "slide    front    front    front     back     back     back     max";
+const char *const HEAD2 = "angle     lead     port      cut     lead     port      cut   diedisp";
 
 // Frame corners at 640 x 480: 0.1 and 0.9 of 639, 0.1 and 0.5 of 479, truncated.
 constexpr int LEFT = 63, RIGHT = 575, TOP = 47, BOTTOM = 239, MEAN = 143;
@@ -68,14 +69,14 @@ TEST(AnalysisGrid, DegenerateLapAndPortWidth)
 {
     struct Case {
         double lap, pw;
-        int lap_rows[2];  // rows where the two lap lines must fall
+        int lap_rows[2]; // rows where the two lap lines must fall
     };
     const Case cases[] = {
-        {0, 60, {MEAN, MEAN}},       // no lap: lap lines on the mean line
-        {27, 0, {TOP, BOTTOM}},      // no port: lap lines on the frame edges
-        {0, 0, {MEAN, MEAN}},        // neither: no division, lap lines on the mean line
+        {0, 60, {MEAN, MEAN}},  // no lap: lap lines on the mean line
+        {27, 0, {TOP, BOTTOM}}, // no port: lap lines on the frame edges
+        {0, 0, {MEAN, MEAN}},   // neither: no division, lap lines on the mean line
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         graphics_on();
         grid(c.lap, c.pw);
         for (int r : c.lap_rows)
@@ -144,4 +145,4 @@ TEST(AnalysisScale, FractionsOfTheScreen)
     EXPECT_TRUE(std::isfinite(yscale(5, 30, -30)));
 }
 
-}  // namespace
+} // namespace

@@ -16,18 +16,19 @@
 #include "shell/analysis.h"
 #include "shell/loco.h"
 
-namespace {
+namespace
+{
 
-constexpr double TOL = 1e-9;  // length units: the same solver calls give the same values
+constexpr double TOL = 1e-9; // length units: the same solver calls give the same values
 
 // Default loco, gear set, graphics on as the program start leaves them; the
 // answers are typed one after another, each once the program waits for it.
-void run_with(const std::vector<const char*>& answers)
+void run_with(const std::vector<const char *> &answers)
 {
     graphics_on();
     default_loco();
     script_start();
-    for (const char* a : answers) {
+    for (const char *a : answers) {
         script_barrier();
         script_keys(a);
     }
@@ -100,7 +101,7 @@ TEST(AnalysisDriver, LargerAngleEndsButStays)
 
 TEST(AnalysisDriver, FiveAnglesFillFiveRows)
 {
-    const char* typed[] = {"0", "10", "-10", "20", "-20"};
+    const char *typed[] = {"0", "10", "-10", "20", "-20"};
     run_with({"O", "0\r", "10\r", "-10\r", "20\r", "-20\r", "q"});
     EXPECT_EQ(script_left(), 0) << "no sixth angle is asked for";
     for (int run = 1; run <= 5; ++run) {
@@ -158,7 +159,7 @@ TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
 
 // Compares the screen with a stored image; writes the image when none is
 // stored yet, and the actual screen beside the test output on a mismatch.
-void expect_golden(const char* name)
+void expect_golden(const char *name)
 {
     const std::string golden = std::string(GOLDEN_DIR) + "/" + name + ".png";
     if (!std::filesystem::exists(golden)) {
@@ -169,7 +170,7 @@ void expect_golden(const char* name)
     std::vector<unsigned char> want = read_png_indices(golden, &w, &h);
     ASSERT_EQ(w, 640);
     ASSERT_EQ(h, 480);
-    const unsigned char* fb = framebuffer();
+    const unsigned char *fb = framebuffer();
     int diff = 0;
     for (int i = 0; i < 640 * 480; ++i)
         diff += fb[i] != want[i];
@@ -183,8 +184,8 @@ void expect_golden(const char* name)
 TEST(AnalysisDriver, WholeOvalRunDefaultLoco)
 {
     run_with({"O", "0\r", "15\r", "-15\r", "99\r", "q"});
-    EXPECT_TRUE(text_at(50, 300, "slide    front    front    front     back     back     back     max",
-                        BLUE));
+    EXPECT_TRUE(text_at(
+        50, 300, "slide    front    front    front     back     back     back     max", BLUE));
     EXPECT_TRUE(text_at(50, 335, "0", BLUE));
     EXPECT_TRUE(text_at(50, 350, "15", BLUE));
     EXPECT_TRUE(text_at(50, 365, "-15", BLUE));
@@ -199,4 +200,4 @@ TEST(AnalysisDriver, WholeOvalRunDefaultLoco)
     expect_golden("oval_default");
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@
 #include "platform/graphics.h"
 #include "screen_help.h"
 
-namespace {
+namespace
+{
 
 using cols = std::vector<int>;
 constexpr double PI = 3.141592653589793;
@@ -28,7 +29,7 @@ BOX full_box()
 struct grid_case {
     const char* name;
     double lap, pw;
-    std::vector<int> rows;  // rows of the horizontal lines, seen between two verticals
+    std::vector<int> rows; // rows of the horizontal lines, seen between two verticals
 };
 
 // Names the case in failure messages.
@@ -37,7 +38,9 @@ std::ostream& operator<<(std::ostream& os, const grid_case& c)
     return os << c.name;
 }
 
-class BoxkitGrid : public ::testing::TestWithParam<grid_case> {};
+class BoxkitGrid : public ::testing::TestWithParam<grid_case>
+{
+};
 
 TEST_P(BoxkitGrid, HorizontalLinesAtBoxFractions)
 {
@@ -69,8 +72,7 @@ TEST(BoxkitGrid, ElevenVerticalsAtExactFractions)
     BOX b = full_box();
     bgrid(&b, 0, 60);
     // Row 479 * 0.3 = 143.7 crosses only the verticals: 639 * (0.1 + 0.08 k), truncated.
-    EXPECT_EQ(cols_with(143, RED),
-              (cols{63, 115, 166, 217, 268, 319, 370, 421, 472, 523, 575}));
+    EXPECT_EQ(cols_with(143, RED), (cols{63, 115, 166, 217, 268, 319, 370, 421, 472, 523, 575}));
 }
 
 // Piston from -ab to +ab and back, valve a sine of amplitude lap + pw.
@@ -162,4 +164,4 @@ TEST(BoxkitSumry, HalfHeightBoxSpacesByItsOwnHeight)
     EXPECT_TRUE(text_at(63, 283, "    5.000", RED));
 }
 
-}  // namespace
+} // namespace

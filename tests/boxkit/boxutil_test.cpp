@@ -11,7 +11,8 @@
 #include "platform/graphics.h"
 #include "screen_help.h"
 
-namespace {
+namespace
+{
 
 using rows = std::vector<int>;
 
@@ -98,8 +99,8 @@ TEST(BoxkitMap, CircleRadiusInBoxWidths)
 struct axis_case {
     const char* name;
     double x_min, x_max, y_min, y_max;
-    int yaxis_col;  // pixel column of the y-axis in a full-screen box
-    int xaxis_row;  // pixel row of the x-axis
+    int yaxis_col; // pixel column of the y-axis in a full-screen box
+    int xaxis_row; // pixel row of the x-axis
 };
 
 // Names the case in failure messages.
@@ -108,7 +109,9 @@ std::ostream& operator<<(std::ostream& os, const axis_case& c)
     return os << c.name;
 }
 
-class BoxkitAxes : public ::testing::TestWithParam<axis_case> {};
+class BoxkitAxes : public ::testing::TestWithParam<axis_case>
+{
+};
 
 TEST_P(BoxkitAxes, AxesPassThroughTheOtherZero)
 {
@@ -155,12 +158,12 @@ TEST(BoxkitAxes, TicksHangBelowTheXAxisEvenlySpread)
 {
     struct {
         int ticks;
-        std::vector<int> cols;  // tick columns seen in a row just under the axis
+        std::vector<int> cols; // tick columns seen in a row just under the axis
     } const cases[] = {
         {0, {}},
-        {1, {31}},  // a single tick at the start of the span, no division by zero
+        {1, {31}}, // a single tick at the start of the span, no division by zero
         {3, {31, 319, 607}},
-        {5, {31, 175, 319, 463, 607}},  // 0.05 + 0.225 k: 175.7, 463.3
+        {5, {31, 175, 319, 463, 607}}, // 0.05 + 0.225 k: 175.7, 463.3
     };
     for (const auto& c : cases) {
         start_screen();
@@ -303,4 +306,4 @@ TEST(BoxkitText, WholeScreenLines)
     EXPECT_EQ(row.size(), 575u - 63u + 1u);
 }
 
-}  // namespace
+} // namespace

@@ -13,9 +13,10 @@
 #include "platform/mouse.h"
 #include "screen_help.h"
 
-namespace {
+namespace
+{
 
-constexpr double COORD_TOL = 1e-12;  // box units
+constexpr double COORD_TOL = 1e-12; // box units
 
 // Queues keys: '\r' RETURN, '\b' backspace, '<' the Left cursor key (0, 75: 'K'),
 // '^' F1 (0, 59: ';'); both second codes are characters a word may hold.
@@ -31,6 +32,7 @@ void push(const char* keys)
     }
 }
 
+// The box of the toolkit's examples, blue on light grey.
 BOX part_box()
 {
     BOX b;
@@ -43,6 +45,7 @@ TEST(BoxkitMouse, TrapPlacesAndConfinesThePointer)
     start_screen();
     BOX b = part_box();
     mousetrap(&b);
+    EXPECT_TRUE(headless_mouse_visible());
     int x = -1, y = -1;
     ms_get_mouse_pos(&x, &y);
     EXPECT_EQ(x, 160);
@@ -50,8 +53,8 @@ TEST(BoxkitMouse, TrapPlacesAndConfinesThePointer)
     // Pointer moved far outside: it stays in columns 159..479 and rows 119..239.
     struct {
         int x, y, want_x, want_y;
-    } const moves[] = {{0, 0, 159, 119}, {639, 479, 479, 239}, {300, 200, 300, 200},
-                       {600, 10, 479, 119}};
+    } const moves[] = {
+        {0, 0, 159, 119}, {639, 479, 479, 239}, {300, 200, 300, 200}, {600, 10, 479, 119}};
     for (const auto& m : moves) {
         headless_set_mouse(m.x, m.y, 0);
         ms_get_mouse_pos(&x, &y);
@@ -63,13 +66,20 @@ TEST(BoxkitMouse, TrapPlacesAndConfinesThePointer)
 TEST(BoxkitMouse, DriverLayerPassesValuesThrough)
 {
     start_screen();
-    ms_set_mouse_pos(100, 50);
     int x = 0, y = 0;
-    headless_set_mouse(100, 50, 5);
-    EXPECT_EQ(ms_get_mouse_pos(&x, &y), 5);
+    ms_set_mouse_pos(100, 50);
+    EXPECT_EQ(ms_get_mouse_pos(&x, &y), 0);
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 50);
-    ms_define_window(200, 300, 100, 20);  // either order gives the same range
+    headless_set_mouse(7, 8, 5);
+    EXPECT_EQ(ms_get_mouse_pos(&x, &y), 5);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 8);
+    ms_show_cursor();
+    EXPECT_TRUE(headless_mouse_visible());
+    ms_hide_cursor();
+    EXPECT_FALSE(headless_mouse_visible());
+    ms_define_window(200, 300, 100, 20); // either order gives the same range
     headless_set_mouse(0, 479, 0);
     ms_get_mouse_pos(&x, &y);
     EXPECT_EQ(x, 100);
@@ -109,7 +119,7 @@ TEST(BoxkitMouse, PointerInBoxCoordinates)
 TEST(BoxkitMouse, PointerInScreenFractions)
 {
     start_screen();
-    max_x = 0;  // get_amouse reads the screen size itself
+    max_x = 0; // get_amouse reads the screen size itself
     max_y = 0;
     headless_set_mouse(639, 479, 4);
     double x = 9, y = 9;
@@ -124,7 +134,7 @@ struct real_case {
     const char* name;
     const char* keys;
     double expected;
-    int left;  // keys still waiting after the entry
+    int left; // keys still waiting after the entry
 };
 
 // Names the case in failure messages.
@@ -133,7 +143,9 @@ std::ostream& operator<<(std::ostream& os, const real_case& c)
     return os << c.name;
 }
 
-class BoxkitDoublin : public ::testing::TestWithParam<real_case> {};
+class BoxkitDoublin : public ::testing::TestWithParam<real_case>
+{
+};
 
 TEST_P(BoxkitDoublin, KeyRules)
 {
@@ -170,9 +182,9 @@ TEST(BoxkitIntin, KeyRulesAndClamp)
         const char* keys;
         int expected;
     } const cases[] = {
-        {"-7\r", -7},  {"1.5\r", 15},          {"\r", 99},          {"<^42\r", 42},
-        {"-\r", 0},    {"99999\r", 32767},     {"-99999\r", -32768}, {"32767\r", 32767},
-        {"9999999999", 32767},
+        {"-7\r", -7},         {"1.5\r", 15},      {"\r", 99},
+        {"<^42\r", 42},       {"-\r", 0},         {"99999\r", 32767},
+        {"-99999\r", -32768}, {"32767\r", 32767}, {"9999999999", 32767},
     };
     for (const auto& c : cases) {
         start_screen();
@@ -192,14 +204,12 @@ TEST(BoxkitTextin, WordRules)
         const char* expected;
         int left;
     } const cases[] = {
-        {3, "abcd", "abc", 1},         // the third character ends the entry
-        {5, "a b-c.d\r", "abcd", 0},   // blank, minus and point refused
-        {5, "ab<\r", "ab", 0},         // the Left key's second code is no 'K'
-        {5, "ab^\r", "ab", 0},         // nor F1's a ';'
-        {5, "\r", "old", 0},
-        {5, "x\b\r", "old", 0},
-        {6, "0:z@`\r", "0:z@`", 0},
-        {1, "q", "q", 0},
+        {3, "abcd", "abc", 1},       // the third character ends the entry
+        {5, "a b-c.d\r", "abcd", 0}, // blank, minus and point refused
+        {5, "ab<\r", "ab", 0},       // the Left key's second code is no 'K'
+        {5, "ab^\r", "ab", 0},       // nor F1's a ';'
+        {5, "\r", "old", 0},         {5, "x\b\r", "old", 0},
+        {6, "0:z@`\r", "0:z@`", 0},  {1, "q", "q", 0},
     };
     for (const auto& c : cases) {
         start_screen();
@@ -245,4 +255,4 @@ TEST(BoxkitEditor, DrawsAtTheBoxPointAndErasesInBackground)
     EXPECT_TRUE(text_at(191, 179, "13", RED));
 }
 
-}  // namespace
+} // namespace

@@ -10,7 +10,8 @@
 #include "platform/headless.h"
 #include "ui/prompts.h"
 
-namespace {
+namespace
+{
 
 const char* const INT_PROMPT = "(default = %d )\n  ";
 const char* const REAL_PROMPT = " ( default  = %f )\n  ";
@@ -31,7 +32,7 @@ struct int_case {
     const char* input;
     int start;
     int expected;
-    int prompts;  // times the prompt is shown
+    int prompts; // times the prompt is shown
 };
 
 // Names the case in failure messages.
@@ -40,7 +41,9 @@ std::ostream& operator<<(std::ostream& os, const int_case& c)
     return os << c.name;
 }
 
-class BoxkitPromptInt : public ::testing::TestWithParam<int_case> {};
+class BoxkitPromptInt : public ::testing::TestWithParam<int_case>
+{
+};
 
 TEST_P(BoxkitPromptInt, StoresOrKeepsAndAsksAgainOnLetters)
 {
@@ -58,8 +61,7 @@ TEST_P(BoxkitPromptInt, StoresOrKeepsAndAsksAgainOnLetters)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BoxkitPromptInt,
-    ::testing::Values(int_case{"ReturnKeeps", "\n", 5, 5, 1},
-                      int_case{"Number", "42\n", 5, 42, 1},
+    ::testing::Values(int_case{"ReturnKeeps", "\n", 5, 5, 1}, int_case{"Number", "42\n", 5, 42, 1},
                       int_case{"Negative", "-17\n", 5, -17, 1},
                       int_case{"LettersAskAgain", "abc\n12\n", 5, 12, 2},
                       int_case{"TrailingLettersIgnored", "12abc\n", 5, 12, 1},
@@ -95,7 +97,9 @@ std::ostream& operator<<(std::ostream& os, const real_case& c)
     return os << c.name;
 }
 
-class BoxkitPromptReal : public ::testing::TestWithParam<real_case> {};
+class BoxkitPromptReal : public ::testing::TestWithParam<real_case>
+{
+};
 
 TEST_P(BoxkitPromptReal, DoubleAndFloatAgree)
 {
@@ -202,4 +206,4 @@ TEST(BoxkitPrompt, FilenameEndsCleanlyWhenInputEnds)
     EXPECT_NE(out.find("input has ended"), std::string::npos);
 }
 
-}  // namespace
+} // namespace

@@ -3,6 +3,9 @@
 # the pointer with xdotool inside and outside the trapped box, and checks the
 # 640 x 480 positions read back. Exit 77 (skipped) only when no X server starts.
 probe="$1"
+# Sanitizer builds: the X and D-Bus libraries keep memory to the end; leaks are
+# checked by the unit tests, not here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 if [ -z "$DISPLAY_READY" ]; then
     command -v xvfb-run >/dev/null 2>&1 || { echo "SKIP: xvfb-run is not installed"; exit 77; }
     command -v xdotool >/dev/null 2>&1 || { echo "SKIP: xdotool is not installed"; exit 77; }
@@ -25,7 +28,14 @@ trap 'kill "$pid" 2>/dev/null; rm -f "$out"' EXIT
 "$probe" </dev/null >"$out" 2>&1 &
 pid=$!
 
-fail() { echo "FAIL: $*"; echo "--- probe output:"; cat "$out"; exit 1; }
+fail() {
+    {
+        echo "FAIL: $*"
+        echo "--- probe output:"
+        cat "$out"
+    } >&2
+    exit 1
+}
 
 # Waits (up to 10 s) for the n-th line of the probe's output that starts with a word.
 wait_line() {
@@ -41,7 +51,9 @@ wait_line() {
 
 wid=$(timeout 10 xdotool search --sync --onlyvisible --name boxprobe | head -n 1)
 [ -n "$wid" ] || fail "no window"
-set -- $(wait_line ready 1)
+line=$(wait_line ready 1) || exit 1
+# shellcheck disable=SC2086 # the words of the line become $1 $2 $3
+set -- $line
 [ "$2 $3" = "160 238" ] || fail "trapped pointer at $2 $3, expected 160 238"
 
 eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -55,12 +67,18 @@ check() {
     xdotool mousemove --window "$wid" "$1" "$2"
     sleep 0.1
     xdotool key --window "$wid" p
-    set -- "$@" $(wait_line pos $n)
+    line=$(wait_line pos $n) || exit 1
+    # shellcheck disable=SC2086 # the words of the line follow the arguments
+    set -- "$@" $line
     echo "moved to window ($1, $2): read $6 $7 (box $8 $9), expected about $3 $4"
-    dx=$(($6 - $3)); dy=$(($7 - $4))
-    [ ${dx#-} -le 1 ] && [ ${dy#-} -le 1 ] || fail "read $6 $7, expected $3 $4"
-    [ "$6" -ge 159 ] && [ "$6" -le 479 ] && [ "$7" -ge 119 ] && [ "$7" -le 239 ] ||
+    dx=$(($6 - $3))
+    dy=$(($7 - $4))
+    if [ "${dx#-}" -gt 1 ] || [ "${dy#-}" -gt 1 ]; then
+        fail "read $6 $7, expected $3 $4"
+    fi
+    if [ "$6" -lt 159 ] || [ "$6" -gt 479 ] || [ "$7" -lt 119 ] || [ "$7" -gt 239 ]; then
         fail "pointer read outside the box: $6 $7"
+    fi
 }
 
 # Inside the box: screen pixel (300, 180) scaled to the window.

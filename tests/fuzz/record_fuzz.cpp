@@ -10,9 +10,10 @@
 
 #include "shell/record.h"
 
-namespace {
+namespace
+{
 
-constexpr int max_records = 64;  // enough to walk any input of interest
+constexpr int max_records = 64; // enough to walk any input of interest
 
 void check(bool ok)
 {
@@ -21,16 +22,16 @@ void check(bool ok)
 }
 
 const double locodata::*const reals[] = {
-    &locodata::yg, &locodata::pk, &locodata::eh, &locodata::em,  &locodata::qf, &locodata::qt,
-    &locodata::tm, &locodata::ab, &locodata::db, &locodata::dd1, &locodata::pr, &locodata::ao,
-    &locodata::pw, &locodata::lap, &locodata::eg, &locodata::es, &locodata::cs, &locodata::d1c,
-    &locodata::fa, &locodata::ka, &locodata::ro};
+    &locodata::yg, &locodata::pk,  &locodata::eh, &locodata::em,  &locodata::qf, &locodata::qt,
+    &locodata::tm, &locodata::ab,  &locodata::db, &locodata::dd1, &locodata::pr, &locodata::ao,
+    &locodata::pw, &locodata::lap, &locodata::eg, &locodata::es,  &locodata::cs, &locodata::d1c,
+    &locodata::fa, &locodata::ka,  &locodata::ro};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string text(reinterpret_cast<const char *>(data), size);
     std::size_t pos = 0;
     for (int i = 0; i < max_records; i++) {
         locodata rec{};
@@ -38,11 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t before = pos;
         record_status st = read_record(text, pos, rec, &why);
         if (st != record_status::ok) {
-            check(pos == before);                        // a failed read moves nothing
+            check(pos == before); // a failed read moves nothing
             check(st == record_status::end || !why.empty());
             break;
         }
-        check(pos > before && pos <= text.size());       // progress, within the text
+        check(pos > before && pos <= text.size()); // progress, within the text
         check(std::memchr(rec.name, '\0', NAME_LEN) != nullptr);
         check(std::strlen(rec.name) > 0);
         for (auto m : reals)

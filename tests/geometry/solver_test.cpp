@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "geometry/gear.h"
@@ -209,6 +210,31 @@ TEST(GeometryCalculate, UnreachableLiftArmAngleIsFatal)
         EXPECT_EQ(e.status, 1);
     }
     EXPECT_EQ(headless_console(), "set points too far apart in SEEKER\nany key to quit");
+}
+
+TEST(GeometryCalculate, DegenerateMembersAreFatalNotNaN)
+{
+    struct {
+        const char* what;
+        void (*spoil)(locodata&);
+    } cases[] = {
+        {"radius rod em zero", [](locodata& r) { r.em = 0; }},
+        {"lever g to s zero", [](locodata& r) { r.eg = r.es, r.piston = 1; }},
+    };
+    for (auto c : cases) {
+        prepare(variants[0]);
+        c.spoil(rec);
+        headless_push_key('k');
+        double maxdie = 0;
+        try {
+            calculate(1, 0, 0, &maxdie);
+            ADD_FAILURE() << c.what << ": no fatal end";
+        } catch (const ProgramEnded& e) {
+            EXPECT_EQ(e.status, 1);
+        }
+        EXPECT_NE(headless_console().find("gear cannot be assembled: "), std::string::npos)
+            << c.what;
+    }
 }
 
 } // namespace

@@ -12,16 +12,17 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct byte_case {
-    const char* name;
+    const char *name;
     std::string bytes;
-    std::vector<int> codes;  // after the bytes and a timeout
+    std::vector<int> codes; // after the bytes and a timeout
 };
 
 // Feeds every byte, then settles a lone ESC as the read timeout would.
-std::vector<int> decode_all(const std::string& bytes)
+std::vector<int> decode_all(const std::string &bytes)
 {
     key_decoder d;
     std::deque<int> out;
@@ -78,12 +79,14 @@ const byte_case BYTE_CASES[] = {
 };
 
 // Test names instead of byte dumps in ctest's listing.
-void PrintTo(const byte_case& c, std::ostream* os)
+void PrintTo(const byte_case &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class DesktopDecode : public testing::TestWithParam<byte_case> {};
+class DesktopDecode : public testing::TestWithParam<byte_case>
+{
+};
 
 TEST_P(DesktopDecode, BytesBecomeCodes)
 {
@@ -91,7 +94,7 @@ TEST_P(DesktopDecode, BytesBecomeCodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DesktopDecode, testing::ValuesIn(BYTE_CASES),
-                         [](const testing::TestParamInfo<byte_case>& i) { return i.param.name; });
+                         [](const testing::TestParamInfo<byte_case> &i) { return i.param.name; });
 
 // A sequence that arrives in pieces gives nothing until it is whole, and is
 // pending meanwhile so the reader waits for the rest instead of reporting ESC.
@@ -134,7 +137,7 @@ SDL_Event key_down(SDL_Keycode sym)
     return ev;
 }
 
-SDL_Event text_input(const char* s)
+SDL_Event text_input(const char *s)
 {
     SDL_Event ev;
     std::memset(&ev, 0, sizeof ev);
@@ -144,7 +147,7 @@ SDL_Event text_input(const char* s)
 }
 
 struct sdl_case {
-    const char* name;
+    const char *name;
     SDL_Event ev;
     std::vector<int> codes;
 };
@@ -182,11 +185,11 @@ std::vector<sdl_case> sdl_cases()
 
 TEST(DesktopSdlKeys, EventsBecomeCodes)
 {
-    for (const sdl_case& c : sdl_cases()) {
+    for (const sdl_case &c : sdl_cases()) {
         std::deque<int> out;
         sdl_event_keys(c.ev, out);
         EXPECT_EQ(std::vector<int>(out.begin(), out.end()), c.codes) << c.name;
     }
 }
 
-}  // namespace
+} // namespace

@@ -12,9 +12,10 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
-const char* const PREFACE_LINES[] = {
+const char *const PREFACE_LINES[] = {
     "Walchearts valve gear, lifting link version\n",
     "\n\nany key to continue",
 };
@@ -24,13 +25,13 @@ TEST(DesktopStartup, PrefaceThenGraphicsThenNormalEnd)
     headless_start();
     headless_push_keys(" z");
     EXPECT_EQ(run_program(), 0);
-    const std::string& out = headless_console();
+    const std::string &out = headless_console();
     // The title comes first, the prompt after the credits and one empty line.
     EXPECT_EQ(out.rfind(PREFACE_LINES[0], 0), 0u) << out;
     std::size_t prompt = out.find(PREFACE_LINES[1]);
     ASSERT_NE(prompt, std::string::npos) << out;
-    EXPECT_GT(prompt, std::strlen(PREFACE_LINES[0]));  // credit lines in between
-    EXPECT_EQ(headless_keys_waiting(), 1);  // the title screen took exactly one key
+    EXPECT_GT(prompt, std::strlen(PREFACE_LINES[0])); // credit lines in between
+    EXPECT_EQ(headless_keys_waiting(), 1);            // the title screen took exactly one key
     EXPECT_FALSE(graph_active());
     ASSERT_NE(x, nullptr);
 }
@@ -43,7 +44,7 @@ TEST(DesktopStartup, NoKeyAtTitleScreenEnds)
     try {
         run_program();
         ADD_FAILURE() << "run_program went on without a key";
-    } catch (const ProgramEnded& e) {
+    } catch (const ProgramEnded &e) {
         EXPECT_EQ(e.status, 1);
     }
     EXPECT_EQ(headless_console().find("Graphics error"), std::string::npos);
@@ -57,11 +58,11 @@ TEST(DesktopStartup, GraphicsFailureAfterTitleScreenEndsWithStatusOne)
     int status = -1;
     try {
         run_program();
-    } catch (const ProgramEnded& e) {
+    } catch (const ProgramEnded &e) {
         status = e.status;
     }
     EXPECT_EQ(status, 1);
-    const std::string& out = headless_console();
+    const std::string &out = headless_console();
     std::size_t title = out.find("any key to continue");
     std::size_t err = out.find("Graphics error: ");
     ASSERT_NE(title, std::string::npos);
@@ -78,22 +79,22 @@ TEST(DesktopStartup, DefaultsEqualTheTable)
     headless_push_keys(" ");
     run_program();
     ASSERT_NE(x, nullptr);
-    const locodata& r = *x;
+    const locodata &r = *x;
     EXPECT_STREQ(r.name, "De_Glehn_compound");
     EXPECT_EQ(r.piston, -1);
     const struct {
-        const char* field;
+        const char *field;
         double got, want;
     } table[] = {
-        {"yg", r.yg, 348},   {"pk", r.pk, 1310}, {"eh", r.eh, 1390}, {"em", r.em, 1160},
-        {"qf", r.qf, 1120},  {"qt", r.qt, 400},  {"tm", r.tm, 390},  {"ab", r.ab, 320},
-        {"db", r.db, 2200},  {"dd1", r.dd1, 0},  {"pr", r.pr, 260},  {"ao", r.ao, 90},
-        {"pw", r.pw, 60},    {"lap", r.lap, 27}, {"eg", r.eg, 75},   {"es", r.es, 775},
-        {"cs", r.cs, 500},   {"d1c", r.d1c, 370}, {"fa", r.fa, 680}, {"ka", r.ka, 280},
+        {"yg", r.yg, 348},       {"pk", r.pk, 1310},  {"eh", r.eh, 1390}, {"em", r.em, 1160},
+        {"qf", r.qf, 1120},      {"qt", r.qt, 400},   {"tm", r.tm, 390},  {"ab", r.ab, 320},
+        {"db", r.db, 2200},      {"dd1", r.dd1, 0},   {"pr", r.pr, 260},  {"ao", r.ao, 90},
+        {"pw", r.pw, 60},        {"lap", r.lap, 27},  {"eg", r.eg, 75},   {"es", r.es, 775},
+        {"cs", r.cs, 500},       {"d1c", r.d1c, 370}, {"fa", r.fa, 680},  {"ka", r.ka, 280},
         {"ro", r.ro, 1313.1828},
     };
-    for (const auto& f : table)
-        EXPECT_EQ(f.got, f.want) << f.field;  // exact: these are the literals themselves
+    for (const auto &f : table)
+        EXPECT_EQ(f.got, f.want) << f.field; // exact: these are the literals themselves
 }
 
-}  // namespace
+} // namespace

@@ -11,11 +11,13 @@
 #include <thread>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Standard input replaced by a pipe the test writes to.
-class DesktopTerminal : public testing::Test {
-protected:
+class DesktopTerminal : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_EQ(pipe(fds), 0);
@@ -31,7 +33,10 @@ protected:
         dup2(saved_stdin, STDIN_FILENO);
         close(saved_stdin);
     }
-    void send(const std::string& s) { ASSERT_EQ(write(fds[1], s.data(), s.size()), (ssize_t)s.size()); }
+    void send(const std::string &s)
+    {
+        ASSERT_EQ(write(fds[1], s.data(), s.size()), (ssize_t)s.size());
+    }
     void end_input()
     {
         close(fds[1]);
@@ -104,4 +109,4 @@ TEST_F(DesktopTerminal, LineInputEndsLinesAndInput)
     EXPECT_EQ(got, "12.5\n7\n");
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,20 @@
 #include <string>
 #include <vector>
 
-namespace {
+// Sanitizer builds: SDL's video start opens a D-Bus connection that libdbus
+// keeps to the end of the process. Not ours to free; full stacks let the
+// suppression see the library.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+extern "C" const char *__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+namespace
+{
 
 void push_key(SDL_Keycode sym)
 {
@@ -29,7 +42,7 @@ void push_key(SDL_Keycode sym)
     ASSERT_EQ(SDL_PushEvent(&ev), 1);
 }
 
-void push_text(const char* s)
+void push_text(const char *s)
 {
     SDL_Event ev;
     std::memset(&ev, 0, sizeof ev);
@@ -39,15 +52,16 @@ void push_text(const char* s)
 }
 
 // Each test runs in its own process (ctest), so the environment is set per test.
-class DesktopWindow : public testing::Test {
-protected:
+class DesktopWindow : public testing::Test
+{
+  protected:
     void SetUp() override
     {
-        headless_start();  // ends of the program throw ProgramEnded in tests
+        headless_start(); // ends of the program throw ProgramEnded in tests
         be = desktop_backend();
     }
     void TearDown() override { be->shutdown(); }
-    const backend* be = nullptr;
+    const backend *be = nullptr;
 };
 
 TEST_F(DesktopWindow, KeyEventsComeOutAsPcCodesInOrder)
@@ -57,7 +71,7 @@ TEST_F(DesktopWindow, KeyEventsComeOutAsPcCodesInOrder)
     ASSERT_EQ(be->open_window(), grOk) << be->open_error();
     EXPECT_FALSE(be->key_waiting());
     push_text("a");
-    push_key(SDLK_a);  // its text came above; the key-down adds nothing
+    push_key(SDLK_a); // its text came above; the key-down adds nothing
     push_key(SDLK_LEFT);
     push_key(SDLK_F12);
     push_key(SDLK_F10);
@@ -68,7 +82,7 @@ TEST_F(DesktopWindow, KeyEventsComeOutAsPcCodesInOrder)
         got.push_back(be->read_key());
     EXPECT_EQ(got, (std::vector<int>{'a', 0, 75, KEY_SCREENSHOT, 0, 68, 13}));
     EXPECT_FALSE(be->key_waiting());
-    be->present();  // an upload and present with the window open must not fail
+    be->present(); // an upload and present with the window open must not fail
 }
 
 TEST_F(DesktopWindow, KeysTypedDuringAPauseAreKept)
@@ -95,7 +109,7 @@ TEST_F(DesktopWindow, CloseButtonEndsProgramWithStatusZero)
     try {
         be->read_key();
         ADD_FAILURE() << "read_key returned after the close event";
-    } catch (const ProgramEnded& e) {
+    } catch (const ProgramEnded &e) {
         EXPECT_EQ(e.status, 0);
     }
 }
@@ -118,9 +132,36 @@ TEST_F(DesktopWindow, UnreachableDisplayNeverGivesAWindow)
     unsetenv("WAYLAND_DISPLAY");
     setenv("DISPLAY", ":4093", 1);
     if (be->video_init() < 0)
-        return;  // the video subsystem refused outright: the first failure path
+        return; // the video subsystem refused outright: the first failure path
     EXPECT_NE(be->open_window(), grOk);
     EXPECT_EQ(std::string(be->open_error()), "no display: cannot open display \":4093\"");
 }
 
-}  // namespace
+} // namespace
+
+namespace
+{
+
+// Reported positions stay inside the range set, whichever order its ends come in.
+TEST_F(DesktopWindow, PointerIsConfinedToItsRange)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(be->video_init(), 0);
+    ASSERT_EQ(be->open_window(), grOk) << be->open_error();
+    be->mouse_range(200, 100, 60, 50);
+    int mx = -1, my = -1;
+    EXPECT_EQ(be->mouse_get(&mx, &my), 0); // no button held
+    EXPECT_GE(mx, 100);
+    EXPECT_LE(mx, 200);
+    EXPECT_GE(my, 50);
+    EXPECT_LE(my, 60);
+    be->mouse_range(0, 639, 0, 479);
+    be->mouse_set(5000, -5); // far outside: kept on the screen
+    be->mouse_get(&mx, &my);
+    EXPECT_GE(mx, 0);
+    EXPECT_LE(mx, 639);
+    EXPECT_GE(my, 0);
+    EXPECT_LE(my, 479);
+}
+
+} // namespace

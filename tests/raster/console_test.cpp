@@ -9,10 +9,12 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
-class RasterKeys : public ::testing::Test {
-protected:
+class RasterKeys : public ::testing::Test
+{
+  protected:
     void SetUp() override { headless_start(); }
 };
 
@@ -22,12 +24,11 @@ using RasterEnd = RasterKeys;
 using RasterMouse = RasterKeys;
 
 // Runs f, which must end the program, and returns the exit status.
-template <typename F>
-int status_of(F f)
+template <typename F> int status_of(F f)
 {
     try {
         f();
-    } catch (const ProgramEnded& e) {
+    } catch (const ProgramEnded &e) {
         return e.status;
     }
     ADD_FAILURE() << "the program did not end";
@@ -53,7 +54,7 @@ TEST_F(RasterKeys, KbhitReportsAWaitingKeyWithoutTakingIt)
     EXPECT_NE(kbhit(), 0);
     EXPECT_NE(kbhit(), 0);
     EXPECT_EQ(getch(), 0);
-    EXPECT_NE(kbhit(), 0);  // the scan code is a waiting key too
+    EXPECT_NE(kbhit(), 0); // the scan code is a waiting key too
     EXPECT_EQ(getch(), KEY_F1);
     EXPECT_EQ(kbhit(), 0);
 }
@@ -77,7 +78,7 @@ TEST_F(RasterKeys, DelayTakesNoTimeButCountsAndReleasesLaterKeys)
     delay(20);
     EXPECT_NE(kbhit(), 0);
     EXPECT_EQ(getch(), 'k');
-    delay(-5);  // a negative pause is no pause
+    delay(-5); // a negative pause is no pause
     EXPECT_EQ(headless_delay_total(), 40);
     EXPECT_EQ(headless_delay_count(), 3);
 }
@@ -129,23 +130,23 @@ TEST_F(RasterConsole, ColoursAndClearingReachTheBackend)
 }
 
 struct fgets_case {
-    const char* typed;
+    const char *typed;
     int size;
-    const char* first;
-    const char* second;  // what the next call reads
+    const char *first;
+    const char *second; // what the next call reads
 };
 
 const fgets_case FGETS[] = {
     {"12\r34\r", 10, "12\n", "34\n"},
-    {"1234\r", 3, "12", "34"},    // size-1 characters, the rest stays
-    {"12\r", 3, "12", "\n"},      // no room for the line end: it comes next
-    {"7", 10, "7", nullptr},      // input ends inside the line
-    {"", 10, nullptr, nullptr},   // nothing before the end
+    {"1234\r", 3, "12", "34"},  // size-1 characters, the rest stays
+    {"12\r", 3, "12", "\n"},    // no room for the line end: it comes next
+    {"7", 10, "7", nullptr},    // input ends inside the line
+    {"", 10, nullptr, nullptr}, // nothing before the end
 };
 
 TEST_F(RasterConsole, ConFgetsFollowsFgets)
 {
-    for (const fgets_case& t : FGETS) {
+    for (const fgets_case &t : FGETS) {
         SCOPED_TRACE(testing::Message() << "typed \"" << t.typed << "\" size " << t.size);
         headless_start();
         headless_push_keys(t.typed);
@@ -170,6 +171,20 @@ TEST_F(RasterConsole, ConGetcSkipsSpecialKeysAndTakesOneCharacterBack)
     EXPECT_EQ(con_getc(), '5');
     EXPECT_EQ(con_getc(), '\n');
     EXPECT_EQ(con_getc(), -1);
+}
+
+TEST_F(RasterConsole, LineInputStartsWithAKeyThatKbhitLookedAt)
+{
+    headless_push_keys("7\r");
+    ASSERT_NE(kbhit(), 0);
+    char buf[8];
+    ASSERT_TRUE(con_fgets(buf, sizeof buf));
+    EXPECT_STREQ(buf, "7\n");
+    headless_push_special(KEY_HOME);
+    headless_push_keys("8\r");
+    ASSERT_NE(kbhit(), 0);
+    ASSERT_TRUE(con_fgets(buf, sizeof buf));
+    EXPECT_STREQ(buf, "8\n");
 }
 
 TEST_F(RasterMode, InitgraphOpensTheScreenWithDefaultsAndClosegraphIsIdempotent)
@@ -232,7 +247,7 @@ TEST_F(RasterEnd, FatalQuitLeavesGraphicsPrintsWaitsForAKeyAndEndsWithOne)
     EXPECT_EQ(status_of([] { fatal_quit("Root must be bracketed for bisection in RTBIS"); }), 1);
     EXPECT_FALSE(graph_active());
     EXPECT_EQ(headless_console(), "Root must be bracketed for bisection in RTBISany key to quit");
-    EXPECT_EQ(headless_keys_waiting(), 1);  // exactly one key taken
+    EXPECT_EQ(headless_keys_waiting(), 1); // exactly one key taken
 }
 
 TEST_F(RasterEnd, FatalQuitWithNoKeyLeftEndsThroughTheEndOfInput)
@@ -278,7 +293,7 @@ TEST_F(RasterMouse, PointerIsConfinedToItsRange)
     EXPECT_EQ(mouse_get(&x, &y), 1);
     EXPECT_EQ(x, 639);
     EXPECT_EQ(y, 0);
-    mouse_range_h(300, 100);  // either order
+    mouse_range_h(300, 100); // either order
     mouse_range_v(50, 60);
     mouse_set(10, 100);
     EXPECT_EQ(mouse_get(&x, &y), 1);
@@ -292,4 +307,4 @@ TEST_F(RasterMouse, PointerIsConfinedToItsRange)
     EXPECT_TRUE(headless_mouse_visible());
 }
 
-}  // namespace
+} // namespace

@@ -7,7 +7,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using RasterLine = RasterScreen;
 using RasterViewport = RasterScreen;
@@ -17,18 +18,18 @@ using RasterPalette = RasterScreen;
 using RasterHuge = RasterScreen;
 
 struct octant_case {
-    int dx, dy;  // end relative to the start (200, 200)
+    int dx, dy; // end relative to the start (200, 200)
 };
 
 // One line per octant; each midpoint falls on a whole pixel (dx/2, dy/2).
 const octant_case OCTANTS[] = {
     {10, 4}, {4, 10}, {-4, 10}, {-10, 4}, {-10, -4}, {-4, -10}, {4, -10}, {10, -4},
-    {12, 0}, {0, 12}, {-12, 0}, {0, -12}, {6, 6}, {-6, 6}, {-6, -6}, {6, -6},
+    {12, 0}, {0, 12}, {-12, 0}, {0, -12}, {6, 6},    {-6, 6},   {-6, -6}, {6, -6},
 };
 
 TEST_F(RasterLine, EveryOctantDrawsBothEndsTheMiddleAndOnePixelPerStep)
 {
-    for (const octant_case& t : OCTANTS) {
+    for (const octant_case &t : OCTANTS) {
         SCOPED_TRACE(testing::Message() << "to (" << t.dx << ", " << t.dy << ")");
         cleardevice();
         setcolor(BLUE);
@@ -62,7 +63,7 @@ TEST_F(RasterLine, LineKeepsTheCpLinetoAndLinerelMoveIt)
     moverel(-15, -16);
     EXPECT_EQ(getx(), 0);
     EXPECT_EQ(gety(), 0);
-    EXPECT_EQ(screen_pixel(0, 0), BLACK);  // moving draws nothing
+    EXPECT_EQ(screen_pixel(0, 0), BLACK); // moving draws nothing
 }
 
 TEST_F(RasterLine, DashedLineHasGapsAndSolidHasNone)
@@ -79,7 +80,7 @@ TEST_F(RasterLine, DashedLineHasGapsAndSolidHasNone)
             longest_gap = std::max(longest_gap, ++gap);
         }
     }
-    EXPECT_EQ(screen_pixel(0, 10), WHITE);  // a dash starts at the first end
+    EXPECT_EQ(screen_pixel(0, 10), WHITE); // a dash starts at the first end
     EXPECT_GT(on, len / 2);
     EXPECT_LT(on, len);
     EXPECT_GE(longest_gap, 2);
@@ -91,8 +92,8 @@ TEST_F(RasterLine, DashedLineHasGapsAndSolidHasNone)
 TEST_F(RasterLine, DashPatternRunsFromTheFirstEndWhicheverWayTheLineGoes)
 {
     setlinestyle(3, 1, 1);
-    line(0, 10, 99, 10);   // pattern starts at x = 0
-    line(99, 20, 0, 20);   // pattern starts at x = 99
+    line(0, 10, 99, 10); // pattern starts at x = 0
+    line(99, 20, 0, 20); // pattern starts at x = 99
     for (int k = 0; k < 100; ++k)
         EXPECT_EQ(screen_pixel(k, 10), screen_pixel(99 - k, 20)) << "step " << k;
 }
@@ -106,7 +107,7 @@ TEST_F(RasterViewport, CoordinatesAreRelativeAndOutputIsClipped)
     line(-50, -50, 300, 300);
     circle(50, 25, 80);
     outtextxy(90, 20, "clipped text");
-    EXPECT_EQ(screen_pixel(110, 110), WHITE);  // relative (10, 10) on the diagonal
+    EXPECT_EQ(screen_pixel(110, 110), WHITE); // relative (10, 10) on the diagonal
     EXPECT_EQ(screen_pixel(149, 149), WHITE);
     EXPECT_EQ(count_pixels([](int x, int y, int c) {
                   return c != 0 && (x < 100 || x > 199 || y < 100 || y > 149);
@@ -119,7 +120,7 @@ TEST_F(RasterViewport, WithoutClippingOnlyTheScreenLimitsOutput)
     setviewport(100, 100, 199, 149, 0);
     line(0, 0, 200, 0);
     EXPECT_EQ(screen_pixel(300, 100), WHITE);
-    line(0, 0, -200, 0);  // runs off the left edge of the screen
+    line(0, 0, -200, 0); // runs off the left edge of the screen
     EXPECT_EQ(screen_pixel(0, 100), WHITE);
 }
 
@@ -177,23 +178,21 @@ TEST_F(RasterCircle, CircleHasItsFourExtremesAndStaysOnTheRadius)
 
 struct arc_case {
     int a0, a1;
-    bool right, top, left, bottom;  // which extreme points are on the arc
+    bool right, top, left, bottom; // which extreme points are on the arc
 };
 
 // y grows downwards on screen, so 90 degrees is straight up.
 const arc_case ARCS[] = {
-    {0, 90, true, true, false, false},
-    {90, 180, false, true, true, false},
-    {180, 270, false, false, true, true},
-    {-30, 30, true, false, false, false},
-    {90, 0, true, true, true, true},       // ends before start: 90 .. 360
+    {0, 90, true, true, false, false},    {90, 180, false, true, true, false},
+    {180, 270, false, false, true, true}, {-30, 30, true, false, false, false},
+    {90, 0, true, true, true, true}, // ends before start: 90 .. 360
     {0, 360, true, true, true, true},
 };
 
 TEST_F(RasterCircle, ArcRunsCounterClockwiseFromStartToEnd)
 {
     const int r = 40, cx = 320, cy = 240;
-    for (const arc_case& t : ARCS) {
+    for (const arc_case &t : ARCS) {
         SCOPED_TRACE(testing::Message() << "arc " << t.a0 << " .. " << t.a1);
         cleardevice();
         arc(cx, cy, t.a0, t.a1, r);
@@ -208,8 +207,7 @@ TEST_F(RasterCircle, QuarterArcCoversTheUpperRightQuadrantOnly)
 {
     const int r = 40, cx = 320, cy = 240;
     arc(cx, cy, 0, 90, r);
-    EXPECT_EQ(count_pixels([&](int x, int y, int c) { return c != 0 && (x < cx || y > cy); }),
-              0);
+    EXPECT_EQ(count_pixels([&](int x, int y, int c) { return c != 0 && (x < cx || y > cy); }), 0);
     // A 45-degree point of the circle is on it.
     const int d = static_cast<int>(std::lround(r / std::sqrt(2.0)));
     EXPECT_GT(count_pixels([&](int x, int y, int c) {
@@ -227,8 +225,8 @@ TEST_F(RasterFill, FillpolyFillsInsideOutlinesTheEdgeAndLeavesOutside)
     EXPECT_EQ(screen_pixel(150, 130), GREEN);
     EXPECT_EQ(screen_pixel(100, 100), BLUE);
     EXPECT_EQ(screen_pixel(150, 180), BLUE);
-    EXPECT_EQ(screen_pixel(150, 100), BLUE);  // top edge
-    EXPECT_EQ(screen_pixel(101, 150), 0);     // left of the left edge
+    EXPECT_EQ(screen_pixel(150, 100), BLUE); // top edge
+    EXPECT_EQ(screen_pixel(101, 150), 0);    // left of the left edge
     EXPECT_EQ(screen_pixel(150, 181), 0);
     EXPECT_EQ(count_pixels([](int x, int y, int c) {
                   return c != 0 && (x < 100 || x > 200 || y < 100 || y > 180);
@@ -241,7 +239,8 @@ TEST_F(RasterFill, FillpolyHandlesAConcaveShape)
     setcolor(BLUE);
     setfillstyle(1, GREEN);
     // A "U": the notch between x 120 and 180 above y 150 stays empty.
-    const int u[] = {100, 100, 120, 100, 120, 150, 180, 150, 180, 100, 200, 100, 200, 200, 100, 200};
+    const int u[] = {100, 100, 120, 100, 120, 150, 180, 150,
+                     180, 100, 200, 100, 200, 200, 100, 200};
     fillpoly(8, u);
     EXPECT_EQ(screen_pixel(110, 120), GREEN);
     EXPECT_EQ(screen_pixel(190, 120), GREEN);
@@ -253,7 +252,7 @@ TEST_F(RasterFill, BarFillsWithoutOutlineAndRectangleOutlinesOnly)
 {
     setcolor(RED);
     setfillstyle(1, CYAN);
-    bar(20, 15, 10, 10);  // corners in either order
+    bar(20, 15, 10, 10); // corners in either order
     EXPECT_EQ(count_pixels([](int x, int y, int c) {
                   return c == CYAN && x >= 10 && x <= 20 && y >= 10 && y <= 15;
               }),
@@ -273,10 +272,10 @@ TEST_F(RasterFill, PiesliceFillsItsSectorOnlyAndOutlinesIt)
     setcolor(BLUE);
     setfillstyle(1, YELLOW);
     pieslice(100, 100, 0, 90, 20);
-    EXPECT_EQ(screen_pixel(108, 92), YELLOW);  // inside the upper-right quarter
-    EXPECT_EQ(screen_pixel(92, 108), 0);       // the opposite quarter
+    EXPECT_EQ(screen_pixel(108, 92), YELLOW); // inside the upper-right quarter
+    EXPECT_EQ(screen_pixel(92, 108), 0);      // the opposite quarter
     EXPECT_EQ(screen_pixel(92, 92), 0);
-    EXPECT_EQ(screen_pixel(120, 100), BLUE);  // arc ends and radii
+    EXPECT_EQ(screen_pixel(120, 100), BLUE); // arc ends and radii
     EXPECT_EQ(screen_pixel(100, 80), BLUE);
     EXPECT_EQ(screen_pixel(110, 100), BLUE);
     EXPECT_EQ(screen_pixel(100, 90), BLUE);
@@ -292,7 +291,7 @@ TEST_F(RasterPalette, BackgroundColourShowsAtIndexZeroForPixelsAlreadyDrawn)
     EXPECT_EQ(getbkcolor(), LIGHTGRAY);
     EXPECT_EQ(palette_rgb(0), 0xAAAAAAu);
     EXPECT_EQ(palette_rgb(RED), 0xAA0000u);
-    EXPECT_EQ(screen_pixel(0, 0), 0);  // the index stays
+    EXPECT_EQ(screen_pixel(0, 0), 0); // the index stays
     framebuffer_to_argb(argb.data());
     EXPECT_EQ(argb[0], 0xFFAAAAAAu);
     EXPECT_EQ(argb[1], 0xFFAA0000u);
@@ -309,10 +308,10 @@ TEST(RasterPx, TruncatesTowardZeroAndSaturates)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const px_case cases[] = {
-        {3.9, 3}, {-3.9, -3}, {0.0, 0}, {-0.5, 0}, {639.99, 639},
-        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {3.9, 3},  {-3.9, -3},    {0.0, 0},
+        {-0.5, 0}, {639.99, 639}, {std::numeric_limits<double>::quiet_NaN(), 0},
     };
-    for (const px_case& t : cases)
+    for (const px_case &t : cases)
         EXPECT_EQ(px(t.v), t.want) << t.v;
     // Far off screen either way, and room left to add two of them.
     for (double v : {1e300, inf, 3e9}) {
@@ -325,7 +324,7 @@ TEST(RasterPx, TruncatesTowardZeroAndSaturates)
 
 TEST_F(RasterHuge, LinesWithExtremeEndsDrawTheirVisiblePart)
 {
-    line(INT_MIN, INT_MIN, INT_MAX, INT_MAX);  // slope exactly 1 through the origin
+    line(INT_MIN, INT_MIN, INT_MAX, INT_MAX); // slope exactly 1 through the origin
     EXPECT_EQ(screen_pixel(0, 0), WHITE);
     EXPECT_EQ(screen_pixel(300, 300), WHITE);
     EXPECT_EQ(screen_pixel(479, 479), WHITE);
@@ -335,8 +334,8 @@ TEST_F(RasterHuge, LinesWithExtremeEndsDrawTheirVisiblePart)
     EXPECT_EQ(count_drawn(), 640);
     EXPECT_EQ(count_pixels([](int, int y, int c) { return c != 0 && y == 7; }), 640);
     cleardevice();
-    line(px(1e300), px(-1e300), px(-1e300), px(1e300));  // saturated ends
-    line(INT_MIN, 5, INT_MIN, 400);  // wholly off screen
+    line(px(1e300), px(-1e300), px(-1e300), px(1e300)); // saturated ends
+    line(INT_MIN, 5, INT_MIN, 400);                     // wholly off screen
     line(px(std::nan("")), 0, 100, 0);
     EXPECT_EQ(screen_pixel(0, 0), WHITE);
     EXPECT_EQ(screen_pixel(100, 0), WHITE);
@@ -355,7 +354,7 @@ TEST_F(RasterHuge, HugeCirclesAndArcsDrawOnlyWhatShows)
     arc(INT_MAX, 0, -INT_MAX, INT_MAX, INT_MAX);
     pieslice(INT_MIN, INT_MIN, 0, 90, 5);
     const int far_poly[] = {INT_MIN, INT_MIN, INT_MAX, INT_MIN, INT_MAX, INT_MAX};
-    fillpoly(3, far_poly);  // covers the screen's upper-right half
+    fillpoly(3, far_poly); // covers the screen's upper-right half
     EXPECT_NE(screen_pixel(600, 10), 0);
 }
 
@@ -374,4 +373,4 @@ TEST(RasterOff, DrawingWhileGraphicsIsOffIsIgnoredButTextBecomesAConsoleLine)
     EXPECT_EQ(count_drawn(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -10,8 +10,9 @@
 #include <functional>
 
 // Headless, graphics mode on, defaults in force (white on index 0).
-class RasterScreen : public ::testing::Test {
-protected:
+class RasterScreen : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headless_start();
@@ -22,7 +23,7 @@ protected:
 };
 
 // Number of screen pixels, absolute coordinates, for which pred(x, y, index) holds.
-inline int count_pixels(const std::function<bool(int, int, int)>& pred)
+inline int count_pixels(const std::function<bool(int, int, int)> &pred)
 {
     int n = 0;
     for (int y = 0; y < SCREEN_H; ++y) {

@@ -14,18 +14,19 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // An indexed image read back: one byte per pixel, and its palette.
 struct indexed_png {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
-    std::vector<std::uint32_t> palette;  // 0xRRGGBB
+    std::vector<std::uint32_t> palette; // 0xRRGGBB
 };
 
-bool read_indexed_png(const char* path, indexed_png* out)
+bool read_indexed_png(const char *path, indexed_png *out)
 {
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE *f = std::fopen(path, "rb");
     if (!f)
         return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -40,7 +41,7 @@ bool read_indexed_png(const char* path, indexed_png* out)
     png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE)
         png_error(png, "not indexed");
-    png_set_packing(png);  // one byte per index
+    png_set_packing(png); // one byte per index
     png_read_update_info(png, info);
     out->width = static_cast<int>(png_get_image_width(png, info));
     out->height = static_cast<int>(png_get_image_height(png, info));
@@ -61,8 +62,9 @@ bool read_indexed_png(const char* path, indexed_png* out)
 }
 
 // Runs each test in a fresh temporary directory.
-class RasterShot : public RasterScreen {
-protected:
+class RasterShot : public RasterScreen
+{
+  protected:
     void SetUp() override
     {
         RasterScreen::SetUp();
@@ -77,7 +79,7 @@ protected:
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(dir_);
     }
-    static bool exists(const char* name) { return std::filesystem::exists(name); }
+    static bool exists(const char *name) { return std::filesystem::exists(name); }
     std::filesystem::path old_, dir_;
 };
 
@@ -114,7 +116,7 @@ TEST_F(RasterShot, GetchAndDiscardTakeMarkersInKeyOrder)
     headless_push_screenshot();
     headless_push_keys("b");
     EXPECT_EQ(getch(), 'a');
-    EXPECT_FALSE(exists("screen-001.png"));  // not yet reached
+    EXPECT_FALSE(exists("screen-001.png")); // not yet reached
     EXPECT_EQ(getch(), 'b');
     EXPECT_TRUE(exists("screen-001.png"));
     headless_push_keys("c");
@@ -143,7 +145,7 @@ TEST_F(RasterShot, PngHoldsTheIndicesAndThePaletteInForce)
     ASSERT_EQ(img.width, SCREEN_W);
     ASSERT_EQ(img.height, SCREEN_H);
     ASSERT_EQ(img.palette.size(), 16u);
-    EXPECT_EQ(img.palette[0], 0xAAAAAAu);  // the background colour set
+    EXPECT_EQ(img.palette[0], 0xAAAAAAu); // the background colour set
     EXPECT_EQ(img.palette[RED], 0xAA0000u);
     int differ = 0;
     for (int y = 0; y < SCREEN_H; ++y)
@@ -153,7 +155,7 @@ TEST_F(RasterShot, PngHoldsTheIndicesAndThePaletteInForce)
     EXPECT_EQ(img.pixels[639], YELLOW);
     // Only the finished file is left behind.
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(".")) {
+    for (const auto &e : std::filesystem::directory_iterator(".")) {
         (void)e;
         ++files;
     }
@@ -170,11 +172,11 @@ TEST_F(RasterShot, FailedSaveLeavesNothingAndReportsFalse)
     std::filesystem::create_directory("taken.png/x");
     EXPECT_FALSE(save_png("taken.png"));
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(".")) {
+    for (const auto &e : std::filesystem::directory_iterator(".")) {
         (void)e;
         ++files;
     }
     EXPECT_EQ(files, 1);
 }
 
-}  // namespace
+} // namespace

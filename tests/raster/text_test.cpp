@@ -5,16 +5,17 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 using RasterText = RasterScreen;
 
 // Number of set pixels in the glyphs of s.
-int glyph_pixels(const char* s)
+int glyph_pixels(const char *s)
 {
     int n = 0;
     for (; *s; ++s) {
-        const std::uint8_t* rows = font_glyph(static_cast<unsigned char>(*s));
+        const std::uint8_t *rows = font_glyph(static_cast<unsigned char>(*s));
         for (int r = 0; r < 8; ++r)
             n += __builtin_popcount(rows[r]);
     }
@@ -32,7 +33,7 @@ TEST(RasterFont, PrintableGlyphsAreDistinctAndFitTheirCell)
             EXPECT_NE(std::memcmp(font_glyph(c), font_glyph(d), 8), 0) << "same as " << d;
     }
     EXPECT_EQ(glyph_pixels(" "), 0);
-    EXPECT_GT(glyph_pixels("\x01"), 0);  // codes without a glyph show a box
+    EXPECT_GT(glyph_pixels("\x01"), 0); // codes without a glyph show a box
 }
 
 TEST_F(RasterText, OuttextxyPutsTheTopLeftAtThePointAndSetsOnlyGlyphPixels)
@@ -58,7 +59,7 @@ TEST_F(RasterText, RedrawingInTheBackgroundColourErasesExactly)
     setfillstyle(1, LIGHTGRAY);
     bar(0, 0, SCREEN_W - 1, SCREEN_H - 1);
     setcolor(RED);
-    line(40, 55, 200, 70);  // text over a figure in another colour
+    line(40, 55, 200, 70); // text over a figure in another colour
     setcolor(BLUE);
     outtextxy(50, 60, "valve 12.5");
     setcolor(LIGHTGRAY);
@@ -113,7 +114,7 @@ TEST_F(RasterText, VerticalTextReadsUpwardsInAnEightPixelColumn)
     EXPECT_LE(maxx, 107);
     EXPECT_GE(miny, 100);
     EXPECT_LE(maxy, 115);
-    EXPECT_GT(maxy - miny, maxx - minx);  // taller than wide
+    EXPECT_GT(maxy - miny, maxx - minx); // taller than wide
     EXPECT_EQ(count_drawn(), glyph_pixels("AB"));
     // 'A' (first) stands below 'B': its turned glyph fills rows 108..115.
     // Turned a quarter counter-clockwise, the glyph's top row becomes the
@@ -122,6 +123,11 @@ TEST_F(RasterText, VerticalTextReadsUpwardsInAnEightPixelColumn)
     EXPECT_EQ(screen_pixel(100, 111), WHITE);
     EXPECT_EQ(screen_pixel(100, 113), WHITE);
     EXPECT_EQ(screen_pixel(100, 108), 0);
+    EXPECT_EQ(screen_pixel(100, 114), 0);
+    // 'B' above it: its top row (columns 1..4) becomes column 100, rows 103..106.
+    EXPECT_EQ(screen_pixel(100, 103), WHITE);
+    EXPECT_EQ(screen_pixel(100, 106), WHITE);
+    EXPECT_EQ(screen_pixel(100, 107), 0);
     // Horizontal again afterwards.
     settextstyle(0, 0, 1);
     cleardevice();
@@ -129,4 +135,4 @@ TEST_F(RasterText, VerticalTextReadsUpwardsInAnEightPixelColumn)
     EXPECT_TRUE(text_at(0, 0, "AB", WHITE));
 }
 
-}  // namespace
+} // namespace

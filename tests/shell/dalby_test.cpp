@@ -10,13 +10,15 @@
 #include "platform/headless.h"
 #include "shell_support.h"
 
-namespace {
+namespace
+{
 
-constexpr double tol = 1e-9;  // relative, on lengths in the loco's unit
+constexpr double tol = 1e-9; // relative, on lengths in the loco's unit
 constexpr double pi = 3.141592653589793;
 
-class ShellDalby : public ::testing::Test {
-protected:
+class ShellDalby : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headless_graphics();
@@ -26,11 +28,12 @@ protected:
         setviewport(0, 300, getmaxx(), getmaxy(), 1);
         lead = 0;
     }
+    temp_cwd dir;
 };
 
-bool finite_record(const locodata& r)
+bool finite_record(const locodata &r)
 {
-    const double v[] = {r.yg, r.pk, r.eh, r.em, r.qf, r.qt, r.tm, r.ab, r.db, r.dd1, r.pr,
+    const double v[] = {r.yg, r.pk, r.eh,  r.em, r.qf, r.qt, r.tm,  r.ab, r.db, r.dd1, r.pr,
                         r.ao, r.pw, r.lap, r.eg, r.es, r.cs, r.d1c, r.fa, r.ka, r.ro};
     for (double e : v)
         if (!std::isfinite(e))
@@ -38,7 +41,7 @@ bool finite_record(const locodata& r)
     return true;
 }
 
-void expect_near_rel(double got, double want, const char* what)
+void expect_near_rel(double got, double want, const char *what)
 {
     EXPECT_NEAR(got, want, tol * std::max(1.0, std::fabs(want))) << what;
 }
@@ -48,9 +51,9 @@ void expect_near_rel(double got, double want, const char* what)
 TEST_F(ShellDalby, PresetsOfTheDefaultLocoGiveLapForty)
 {
     // W = ab/8 = 40, 75 %, lead 0: lap = W (1 + sqrt(1 - 0.75)) / 0.75 - W = 80 - 40.
-    headless_push_keys("\r\r\r0\r\r");
+    type_keys("\r\r\r0\r\r");
     dalby();
-    EXPECT_EQ(headless_keys_waiting(), 0);
+    EXPECT_EQ(typed_left(), 0);
     expect_near_rel(x->lap, 40, "lap");
     expect_near_rel(x->eg, 40 / std::sin(25 * pi / 180), "eg");
     // The lever turns the half stroke 320 into lap + lead = 40.
@@ -66,34 +69,36 @@ TEST_F(ShellDalby, PresetsOfTheDefaultLocoGiveLapForty)
 
 // Answers typed at the five prompts and the relations the design must meet.
 struct answers {
-    const char* keys;
+    const char *keys;
     double w, co, ld, be;
     int piston;
 };
 
-class ShellDalbyRelations : public ShellDalby, public ::testing::WithParamInterface<answers> {};
+class ShellDalbyRelations : public ShellDalby, public ::testing::WithParamInterface<answers>
+{
+};
 
 TEST_P(ShellDalbyRelations, HarmonicValveRelationsHold)
 {
-    const answers& a = GetParam();
+    const answers &a = GetParam();
     x->piston = static_cast<std::int16_t>(a.piston);
     const locodata old = *x;
-    headless_push_keys(a.keys);
+    type_keys(a.keys);
     dalby();
-    ASSERT_EQ(headless_keys_waiting(), 0);
-    const locodata& r = *x;
+    ASSERT_EQ(typed_left(), 0);
+    const locodata &r = *x;
     ASSERT_TRUE(finite_record(r));
     EXPECT_EQ(lead, a.ld);
 
     double c = a.co / 100;
-    double big_r = a.w + r.lap;              // half travel
-    double in_phase = r.lap + a.ld;          // R sin(advance)
+    double big_r = a.w + r.lap;     // half travel
+    double in_phase = r.lap + a.ld; // R sin(advance)
     double adv = std::asin(in_phase / big_r);
     // Largest opening W, lead at dead centre, and the port closing at cut-off.
     expect_near_rel(big_r - r.lap, a.w, "port opening");
-    double th = std::acos(1 - 2 * c);  // crank angle where (1 - cos th)/2 = co
+    double th = std::acos(1 - 2 * c); // crank angle where (1 - cos th)/2 = co
     expect_near_rel(big_r * std::sin(th + adv), r.lap, "closure at cut-off");
-    EXPECT_GT(std::cos(th + adv), -1);  // closing on the valve's way back
+    EXPECT_GT(std::cos(th + adv), -1); // closing on the valve's way back
     EXPECT_LT(std::cos(th + adv), 0);
     // The lever gives lap + lead from the half stroke.
     expect_near_rel(r.eg * old.ab / r.es, in_phase, "lever ratio");
@@ -113,35 +118,35 @@ TEST_P(ShellDalbyRelations, HarmonicValveRelationsHold)
     EXPECT_EQ(r.pw, old.pw);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ShellDalbyRelations,
-    ::testing::Values(answers{"\r\r\r0\r\r", 40, 75, 0, 45, -1},
-                      answers{"35\r60\r3\r0\r42\r", 35, 60, 3, 42, -1},
-                      answers{"50\r85\r-2\r0\r48\r", 50, 85, -2, 48, 1},
-                      answers{"30\r25\r1\r400\r40\r", 30, 25, 1, 40, -1},
-                      answers{"40\r70\r4.5\r\r50\r", 40, 70, 4.5, 50, 1}));
+INSTANTIATE_TEST_SUITE_P(Answers, ShellDalbyRelations,
+                         ::testing::Values(answers{"\r\r\r0\r\r", 40, 75, 0, 45, -1},
+                                           answers{"35\r60\r3\r0\r42\r", 35, 60, 3, 42, -1},
+                                           answers{"50\r85\r-2\r0\r48\r", 50, 85, -2, 48, 1},
+                                           answers{"30\r25\r1\r400\r40\r", 30, 25, 1, 40, -1},
+                                           answers{"40\r70\r4.5\r\r50\r", 40, 70, 4.5, 50, 1}));
 
 TEST_F(ShellDalby, RefusedAnswersAreAskedAgain)
 {
     // Each bad answer is followed by a good one; were a bad one taken, the keys
     // would fall out of step and the design would differ from the presets'.
-    headless_push_keys("0\r"      // port opening 0
-                       "-5\r"     // negative
-                       "\r"       // 40 after all (the preset is kept)
-                       "100\r"    // cut-off 100 %
-                       "0\r"      // 0 %
-                       "75\r"
-                       "40\r"     // lead equal to the port opening
-                       "60\r"     // larger
-                       "0\r"
-                       "10\r"     // eg shorter than lap + lead (40)
-                       "-100\r"   // negative
-                       "0\r"
-                       "0\r"      // swing 0
-                       "180\r"    // half a turn either way
-                       "\r");     // 45
+    type_keys("0\r"  // port opening 0
+              "-5\r" // negative
+              "\r"   // RETURN keeps the refused -5: asked again
+              "40\r"
+              "100\r" // cut-off 100 %
+              "0\r"   // 0 %
+              "75\r"
+              "40\r" // lead equal to the port opening
+              "60\r" // larger
+              "0\r"
+              "10\r"   // eg shorter than lap + lead (40)
+              "-100\r" // negative
+              "0\r"
+              "0\r"   // swing 0
+              "180\r" // half a turn either way
+              "45\r");
     dalby();
-    EXPECT_EQ(headless_keys_waiting(), 0);
+    EXPECT_EQ(typed_left(), 0);
     ASSERT_TRUE(finite_record(*x));
     expect_near_rel(x->lap, 40, "lap");
     expect_near_rel(x->eg, 40 / std::sin(25 * pi / 180), "eg");
@@ -151,9 +156,9 @@ TEST_F(ShellDalby, RefusedAnswersAreAskedAgain)
 
 TEST_F(ShellDalby, RefusalIsShownAboveThePromptAskedAgain)
 {
-    headless_push_keys("0\r");
-    headless_push_screenshot();
-    headless_push_keys("\r\r\r0\r\r");
+    type_keys("0\r");
+    type_screenshot();
+    type_keys("40\r\r\r0\r\r");
     dalby();
     std::vector<unsigned> shot = read_screenshot();
     ASSERT_FALSE(shot.empty());
@@ -165,9 +170,9 @@ TEST_F(ShellDalby, NegativeLeadThatLeavesNoLapIsRefused)
 {
     // With 90 % cut-off and W 40, lap + lead = 40 (1 + sqrt(0.1 (1 - ld/40)))/0.9 - 40
     // + ld (1 - 1/1.8) falls below 0 for a lead of -1000.
-    headless_push_keys("\r90\r-1000\r0\r0\r\r");
+    type_keys("\r90\r-1000\r0\r0\r\r");
     dalby();
-    EXPECT_EQ(headless_keys_waiting(), 0);
+    EXPECT_EQ(typed_left(), 0);
     ASSERT_TRUE(finite_record(*x));
     EXPECT_EQ(lead, 0);
     EXPECT_GT(x->lap, 0);
@@ -175,14 +180,14 @@ TEST_F(ShellDalby, NegativeLeadThatLeavesNoLapIsRefused)
 
 TEST_F(ShellDalby, SecondRunRepeatsAllButD1c)
 {
-    headless_push_keys("\r\r3\r0\r\r");
+    type_keys("\r\r3\r0\r\r");
     dalby();
     locodata first = *x;
-    headless_push_keys("\r\r\r0\r\r");  // the lead preset is now 3
+    type_keys("\r\r\r0\r\r"); // the lead preset is now 3
     dalby();
     EXPECT_EQ(lead, 3);
     EXPECT_EQ(x->lap, first.lap);
     EXPECT_EQ(x->pr, first.pr);
     EXPECT_EQ(x->ka, first.ka);
-    EXPECT_NE(x->d1c, first.d1c);  // follows the ka the first run left
+    EXPECT_NE(x->d1c, first.d1c); // follows the ka the first run left
 }

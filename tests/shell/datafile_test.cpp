@@ -20,19 +20,20 @@
 #include "shell/record.h"
 #include "shell_support.h"
 
-namespace {
+namespace
+{
 
 // The default loco exactly as the writer puts it in the file, worked by hand.
-const char* const default_lines = "De_Glehn_compound\n-1\n348.000000\n1310.000000\n1390.000000\n"
+const char *const default_lines = "De_Glehn_compound\n-1\n348.000000\n1310.000000\n1390.000000\n"
                                   "1160.000000\n1120.000000\n400.000000\n390.000000\n"
                                   "320.000000\n2200.000000\n0.000000\n260.000000\n90.000000\n"
                                   "60.000000\n27.000000\n75.000000\n775.000000\n500.000000\n"
                                   "370.000000\n680.000000\n280.000000\n1313.182800\n";
 
-std::string records(const std::vector<locodata>& v)
+std::string records(const std::vector<locodata> &v)
 {
     std::string s;
-    for (const locodata& r : v)
+    for (const locodata &r : v)
         s += format_record(r);
     return s;
 }
@@ -52,8 +53,9 @@ std::vector<locodata> first(int n)
     return v;
 }
 
-class ShellDataFile : public ::testing::Test {
-protected:
+class ShellDataFile : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headless_start();
@@ -76,7 +78,7 @@ TEST_F(ShellDataFile, DefaultLocoRoundTripsExactly)
     input("vorndata");
     locodata want = loco_named("De_Glehn_compound");
     EXPECT_EQ(std::memcmp(x, &want, sizeof want), 0);
-    EXPECT_EQ(headless_console(), "");  // one record: no dialogue
+    EXPECT_EQ(headless_console(), ""); // one record: no dialogue
 }
 
 TEST_F(ShellDataFile, AppendAfterMissingFinalLineEndStartsANewLine)
@@ -104,7 +106,7 @@ TEST_F(ShellDataFile, AppendToAFileThatEndsWellAddsOnlyTheRecord)
 
 TEST_F(ShellDataFile, NonFiniteItemsEndTheReading)
 {
-    for (const char* word : {"nan", "inf", "-inf", "NAN", "1e999"}) {
+    for (const char *word : {"nan", "inf", "-inf", "NAN", "1e999"}) {
         SCOPED_TRACE(word);
         std::string bad = format_record(loco_named("B"));
         bad.replace(bad.find("348.000000"), 10, word);
@@ -112,7 +114,7 @@ TEST_F(ShellDataFile, NonFiniteItemsEndTheReading)
         spit("vorndata", text);
         headless_clear_console();
         input("vorndata");
-        EXPECT_STREQ(x->name, "A");  // the only readable record: loaded without a dialogue
+        EXPECT_STREQ(x->name, "A"); // the only readable record: loaded without a dialogue
         EXPECT_EQ(headless_console(), "");
         EXPECT_EQ(slurp("vorndata"), text);
     }
@@ -136,20 +138,21 @@ TEST_F(ShellDataFile, OneRecordIsLoadedWithoutDialogueAndFileUntouched)
 // The selection dialogue as a table: keys typed, what is loaded, what the
 // console shows, and what the file holds afterwards (indices into the locos).
 struct dialogue_case {
-    const char* what;
+    const char *what;
     int in_file;
-    const char* keys;
-    const char* loaded;
+    const char *keys;
+    const char *loaded;
     std::vector<int> file_after;
-    std::vector<const char*> console_has;
+    std::vector<const char *> console_has;
 };
 
-class ShellDialogue : public ShellDataFile,
-                      public ::testing::WithParamInterface<dialogue_case> {};
+class ShellDialogue : public ShellDataFile, public ::testing::WithParamInterface<dialogue_case>
+{
+};
 
 TEST_P(ShellDialogue, LoadsAndRewritesAsTyped)
 {
-    const dialogue_case& c = GetParam();
+    const dialogue_case &c = GetParam();
     std::vector<locodata> all = four();
     all.resize(c.in_file);
     std::string before = records(all);
@@ -163,50 +166,63 @@ TEST_P(ShellDialogue, LoadsAndRewritesAsTyped)
     for (int i : c.file_after)
         after.push_back(all[i]);
     EXPECT_EQ(slurp("vorndata"), records(after));
-    for (const char* s : c.console_has)
+    for (const char *s : c.console_has)
         EXPECT_NE(headless_console().find(s), std::string::npos) << "missing: " << s;
     EXPECT_EQ(headless_keys_waiting(), 0);
-    EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"});  // no temporary file left
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"}); // no temporary file left
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellDialogue,
     ::testing::Values(
-        dialogue_case{"load second", 2, "2\rl", "B", {0, 1},
-                      {"Files available are:-\n\n1 A\n2 B\n\nselect loco\t", "\nLoad or Delete?\n\n"}},
+        dialogue_case{
+            "load second",
+            2,
+            "2\rl",
+            "B",
+            {0, 1},
+            {"Files available are:-\n\n1 A\n2 B\n\nselect loco\t", "\nLoad or Delete?\n\n"}},
         dialogue_case{"delete first of two", 2, "1\rd", "B", {1}, {}},
         dialogue_case{"delete last of three", 3, "3\rD1\rL", "A", {0, 1}, {"1 A\n2 B\n\nselect"}},
         dialogue_case{"delete middle", 3, "2\rD2\rL", "C", {0, 2}, {"1 A\n2 C\n\nselect"}},
         dialogue_case{"delete two of four", 4, "1\rD1\rD2\rL", "D", {2, 3}, {}},
-        dialogue_case{"zero", 2, "0\r1\rL", "A", {0, 1},
+        dialogue_case{"zero",
+                      2,
+                      "0\r1\rL",
+                      "A",
+                      {0, 1},
                       {"select loco\tselection doesn't exist, try again\t"}},
-        dialogue_case{"above count", 2, "3\r1\rL", "A", {0, 1},
-                      {"selection doesn't exist, try again\t"}},
-        dialogue_case{"negative", 2, "-1\r2\rL", "B", {0, 1},
-                      {"selection doesn't exist, try again\t"}},
+        dialogue_case{
+            "above count", 2, "3\r1\rL", "A", {0, 1}, {"selection doesn't exist, try again\t"}},
+        dialogue_case{
+            "negative", 2, "-1\r2\rL", "B", {0, 1}, {"selection doesn't exist, try again\t"}},
         dialogue_case{"letter", 2, "x\r2\rL", "B", {0, 1}, {"select loco\tTry again\n"}},
         dialogue_case{"letters after a number", 2, "2abc\rL", "B", {0, 1}, {}},
         dialogue_case{"empty lines are no answer", 2, "\r\r  \r2\rL", "B", {0, 1}, {}},
-        dialogue_case{"huge number", 2, "99999999999999999999\r1\rL", "A", {0, 1},
+        dialogue_case{"huge number",
+                      2,
+                      "99999999999999999999\r1\rL",
+                      "A",
+                      {0, 1},
                       {"selection doesn't exist, try again\t"}},
         dialogue_case{"wrong choice keys ignored", 2, "1\rxq\rD", "B", {1}, {}}),
-    [](const ::testing::TestParamInfo<dialogue_case>& i) {
+    [](const ::testing::TestParamInfo<dialogue_case> &i) {
         std::string n = i.param.what;
-        for (char& ch : n)
+        for (char &ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';
         return n;
     });
 
-TEST_F(ShellDataFile, DeletionClearsTheScreenBeforeTheNewList)
+TEST_F(ShellDataFile, DeletionShowsTheListRenumbered)
 {
     spit("vorndata", records(four()));
     headless_push_keys("4\rD1\rL");
     input("vorndata");
-    // After the clear the console shows only the renumbered list of three.
-    const std::string& con = headless_console();
-    EXPECT_EQ(con.find("4 D"), std::string::npos);
-    EXPECT_NE(con.find("1 A\n2 B\n3 C\n"), std::string::npos);
+    // The renumbered list of three follows the question at once.
+    EXPECT_NE(headless_console().find("\nLoad or Delete?\n\nFiles available are:-\n\n"
+                                      "1 A\n2 B\n3 C\n\nselect loco\t"),
+              std::string::npos);
 }
 
 TEST_F(ShellDataFile, TwelveRecordsOfferNineAndKeepAllOthersOnDeletion)
@@ -220,8 +236,8 @@ TEST_F(ShellDataFile, TwelveRecordsOfferNineAndKeepAllOthersOnDeletion)
     headless_push_keys("1\rD1\rL");
     input("vorndata");
 
-    const std::string& con = headless_console();
-    EXPECT_NE(con.find("8 L9\n"), std::string::npos);  // renumbered after the deletion
+    const std::string &con = headless_console();
+    EXPECT_NE(con.find("8 L9\n"), std::string::npos); // renumbered after the deletion
     EXPECT_EQ(con.find("9 L10"), std::string::npos);
     EXPECT_STREQ(x->name, "L2");
     EXPECT_EQ(slurp("vorndata"),
@@ -233,7 +249,7 @@ TEST_F(ShellDataFile, NineRecordsAreOfferedFromTwelve)
     spit("vorndata", records(first(12)));
     headless_push_keys("10\r9\rL");
     input("vorndata");
-    const std::string& con = headless_console();
+    const std::string &con = headless_console();
     EXPECT_NE(con.find("9 L9\n\nselect loco\tselection doesn't exist"), std::string::npos);
     EXPECT_STREQ(x->name, "L9");
 }
@@ -255,13 +271,26 @@ TEST_F(ShellDataFile, DosLineEndsAreRead)
 TEST_F(ShellDataFile, LongTitleEndsTheReadingAndSurvivesARewrite)
 {
     std::string longone = format_record(loco_named("C"));
-    longone.replace(0, 1, "ABCDEFGHIJKLMNOPQRSTUVWXY");  // 25 characters
+    longone.replace(0, 1, "ABCDEFGHIJKLMNOPQRSTUVWXY"); // 25 characters
     std::string text = records({loco_named("A"), loco_named("B")}) + longone;
     spit("vorndata", text);
     headless_push_keys("1\rD");
     input("vorndata");
     EXPECT_STREQ(x->name, "B");
     EXPECT_EQ(slurp("vorndata"), format_record(loco_named("B")) + longone);
+}
+
+TEST_F(ShellDataFile, RewriteThroughASymbolicLinkKeepsTheLink)
+{
+    ASSERT_EQ(mkdir("store", 0755), 0);
+    spit("store/locos", records(four()));
+    ASSERT_EQ(symlink("store/locos", "vorndata"), 0);
+    headless_push_keys("1\rD1\rL");
+    input("vorndata");
+    struct stat st;
+    ASSERT_EQ(lstat("vorndata", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(slurp("store/locos"), records({four()[1], four()[2], four()[3]}));
 }
 
 TEST_F(ShellDataFile, NineteenCharacterTitleIsRead)
@@ -285,7 +314,7 @@ TEST_F(ShellDataFile, MissingFileGivesDefaultsAndCreatesNothing)
 
 TEST_F(ShellDataFile, FileWithoutReadableRecordGivesDefaultsUntouched)
 {
-    for (const char* text : {"", "\n \r\n", "junk 1 2 3\n"}) {
+    for (const char *text : {"", "\n \r\n", "junk 1 2 3\n"}) {
         SCOPED_TRACE(text);
         spit("vorndata", text);
         headless_clear_console();
@@ -313,22 +342,22 @@ TEST_F(ShellDataFile, UpperCaseFileIsFoundForLowerCaseName)
 TEST_F(ShellDataFile, FileNameResolution)
 {
     struct name_case {
-        std::vector<const char*> files;
-        const char* asked;
-        const char* want;
+        std::vector<const char *> files;
+        const char *asked;
+        const char *want;
     };
     const name_case cases[] = {
         {{}, "VORNDATA", "vorndata"},
         {{"VORNDATA"}, "vorndata", "VORNDATA"},
         {{"VornData", "vorndata"}, "VORNDATA", "vorndata"},
-        {{"vornDATA", "VornData", "VORNDATA"}, "vorndata", "VORNDATA"},  // byte order
+        {{"vornDATA", "VornData", "VORNDATA"}, "vorndata", "VORNDATA"}, // byte order
         {{"vorndata2", "xvorndata"}, "vorndata", "vorndata"},
         {{}, "../vorndata", ""},
         {{}, "", ""},
     };
-    for (const name_case& c : cases) {
+    for (const name_case &c : cases) {
         temp_cwd inner;
-        for (const char* f : c.files)
+        for (const char *f : c.files)
             spit(f, "x");
         EXPECT_EQ(datafile_path(c.asked), c.want) << c.asked;
     }
@@ -339,7 +368,8 @@ TEST_F(ShellDataFile, FileNameResolution)
     EXPECT_EQ(datafile_path("vorndata"), "VornData");
 }
 
-namespace {
+namespace
+{
 int fail_at = -1;
 int fail_step(int step)
 {
@@ -358,12 +388,12 @@ TEST_F(ShellDataFile, FailedRewriteLeavesOldFileWholeAndSaysSo)
         datafile_fault = fail_step;
         headless_push_keys("1\rD1\rL ");
         input("vorndata");
-        EXPECT_STREQ(x->name, "B");  // the choice still stands for this run
+        EXPECT_STREQ(x->name, "B"); // the choice still stands for this run
         EXPECT_EQ(slurp("vorndata"), before);
-        EXPECT_NE(headless_console().find("could not rewrite vorndata: " +
-                                          std::string(strerror(EIO)) +
-                                          "; the file is unchanged\nany key to continue"),
-                  std::string::npos);
+        EXPECT_NE(
+            headless_console().find("could not rewrite vorndata: " + std::string(strerror(EIO)) +
+                                    "; the file is unchanged\nany key to continue"),
+            std::string::npos);
         EXPECT_EQ(headless_keys_waiting(), 0);
         EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"});
     }
@@ -376,12 +406,13 @@ TEST_F(ShellDataFile, FailedDirectorySyncStillCountsTheRewrite)
     datafile_fault = fail_step;
     headless_push_keys("1\rD1\rL");
     input("vorndata");
-    EXPECT_EQ(slurp("vorndata"), records({loco_named("B", 1002), loco_named("C", 1003),
-                                          loco_named("D", 1004)}));
+    EXPECT_EQ(slurp("vorndata"),
+              records({loco_named("B", 1002), loco_named("C", 1003), loco_named("D", 1004)}));
     EXPECT_EQ(headless_console().find("could not"), std::string::npos);
 }
 
-namespace {
+namespace
+{
 int kill_at = -1;
 int kill_step(int step)
 {
@@ -417,16 +448,16 @@ TEST_F(ShellDataFile, KilledRewriteLeavesOldOrNewNeverAMix)
         std::string now = slurp("vorndata");
         // Up to the rename the old file stands; from then on the new one.
         EXPECT_EQ(now, step <= DF_RENAME ? before : after);
-        for (const std::string& n : dir_names())
+        for (const std::string &n : dir_names())
             if (n != "vorndata")
-                unlink(n.c_str());  // a temporary file the killed writer left
+                unlink(n.c_str()); // a temporary file the killed writer left
     }
 }
 
 TEST_F(ShellDataFile, FailedAppendLeavesFileAsItWasAndReportsWhy)
 {
     std::string before = records({loco_named("A")});
-    before.pop_back();  // the line end that the append would have added too
+    before.pop_back(); // the line end that the append would have added too
     for (int step : {DF_OPEN, DF_WRITE, DF_FSYNC, DF_CLOSE}) {
         SCOPED_TRACE(step);
         spit("vorndata", before);
@@ -435,7 +466,7 @@ TEST_F(ShellDataFile, FailedAppendLeavesFileAsItWasAndReportsWhy)
         std::string why;
         EXPECT_FALSE(append_record("VORNDATA", loco_named("B"), &why));
         EXPECT_EQ(why, strerror(EIO));
-        if (step != DF_CLOSE) {  // a failed close comes after the data reached the disk
+        if (step != DF_CLOSE) { // a failed close comes after the data reached the disk
             EXPECT_EQ(slurp("vorndata"), before);
         }
     }
@@ -482,7 +513,7 @@ TEST_F(ShellDataFile, ConsoleInputEndingEndsTheProgram)
     try {
         input("vorndata");
         FAIL() << "input returned without a selection";
-    } catch (const ProgramEnded& e) {
+    } catch (const ProgramEnded &e) {
         EXPECT_EQ(e.status, 1);
     }
     EXPECT_EQ(slurp("vorndata"), records({loco_named("A"), loco_named("B")}));

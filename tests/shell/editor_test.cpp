@@ -16,17 +16,19 @@
 #include "shell/record.h"
 #include "shell_support.h"
 
-namespace {
+namespace
+{
 
-constexpr int strip = 300;  // screen row of the strip's top
+constexpr int strip = 300; // screen row of the strip's top
 
 // RETURN at each of: the piston kind and the ten fields before the lap.
 const std::string first_fields(11, '\r');
 // RETURN at each of: eg, es, pr, ao, d1c, cs, ka, em, tm.
 const std::string later_fields(9, '\r');
 
-class ShellEditor : public ::testing::Test {
-protected:
+class ShellEditor : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         headless_graphics();
@@ -37,17 +39,17 @@ protected:
         picture();
         table();
     }
-    void run(const std::string& keys)
+    void run(const std::string &keys)
     {
-        headless_push_keys(keys.c_str());
+        type_keys(keys.c_str());
         data();
-        EXPECT_EQ(headless_keys_waiting(), 0) << "keys left over";
+        EXPECT_EQ(typed_left(), 0) << "keys left over";
     }
-    bool strip_text(int x0, int y0, const char* s) { return text_at(x0, strip + y0, s, BLUE); }
+    bool strip_text(int x0, int y0, const char *s) { return text_at(x0, strip + y0, s, BLUE); }
     temp_cwd dir;
 };
 
-bool same(const locodata& a, const locodata& b)
+bool same(const locodata &a, const locodata &b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -60,7 +62,7 @@ TEST_F(ShellEditor, NoChangesLeavesEverything)
     run("N");
     EXPECT_TRUE(same(*x, before));
     EXPECT_TRUE(strip_text(50, 170, "Any changes?"));
-    EXPECT_TRUE(strip_text(50, 35, "pk=1310.000"));  // the table still stands
+    EXPECT_TRUE(strip_text(50, 35, "pk=1310.000")); // the table still stands
     EXPECT_TRUE(dir_names().empty());
 }
 
@@ -68,7 +70,7 @@ TEST_F(ShellEditor, ReturnAtEveryFieldKeepsTheRecordAndRedrawsTheTable)
 {
     locodata before = *x;
     double b0 = b, zr0 = zr;
-    b = 0;  // recomputed by the pass
+    b = 0; // recomputed by the pass
     run("Y" + first_fields + "\r" + later_fields + "\r" + "N" + "N");
     EXPECT_TRUE(same(*x, before));
     EXPECT_EQ(b, b0);
@@ -84,18 +86,18 @@ TEST_F(ShellEditor, ReturnAtEveryFieldKeepsTheRecordAndRedrawsTheTable)
 
 TEST_F(ShellEditor, PistonOtherThanPlusOrMinusOneIsAskedAgain)
 {
-    headless_push_keys("Y5\r");
-    headless_push_screenshot();
-    headless_push_keys(("0\r1\r" + std::string(10, '\r') + "\r" + later_fields + "\rNN").c_str());
+    type_keys("Y5\r");
+    type_screenshot();
+    type_keys(("0\r1\r" + std::string(10, '\r') + "\r" + later_fields + "\rNN").c_str());
     data();
-    EXPECT_EQ(headless_keys_waiting(), 0);
+    EXPECT_EQ(typed_left(), 0);
     EXPECT_EQ(x->piston, 1);
+    EXPECT_TRUE(strip_text(450, 80, "  piston valves"));
     std::vector<unsigned> shot = read_screenshot();
     ASSERT_FALSE(shot.empty());
     EXPECT_TRUE(shot_has_text(shot, 0, strip, "must be +- 1, try again", BLUE));
     std::string label = "piston(+1) or slide(-1) valves" + std::string(7, ' ') + "5";
     EXPECT_TRUE(shot_has_text(shot, 0, strip + 15, label.c_str(), BLUE));
-    EXPECT_TRUE(strip_text(450, 80, "  piston valves"));
 }
 
 TEST_F(ShellEditor, LapZeroHandsTheRestToTheDesignCalculator)
@@ -115,12 +117,11 @@ TEST_F(ShellEditor, LapZeroHandsTheRestToTheDesignCalculator)
 
 TEST_F(ShellEditor, ChangedPrShowsTheWarningAboveRo)
 {
-    headless_push_keys(("Y" + first_fields + "\r" + "\r\r" + "300\r" + std::string(6, '\r'))
-                           .c_str());
-    headless_push_screenshot();
-    headless_push_keys("\rNN");
+    type_keys(("Y" + first_fields + "\r" + "\r\r" + "300\r" + std::string(6, '\r')).c_str());
+    type_screenshot();
+    type_keys("\rNN");
     data();
-    EXPECT_EQ(headless_keys_waiting(), 0);
+    EXPECT_EQ(typed_left(), 0);
     EXPECT_EQ(x->pr, 300);
     std::vector<unsigned> shot = read_screenshot();
     ASSERT_FALSE(shot.empty());
@@ -132,9 +133,9 @@ TEST_F(ShellEditor, ChangedPrShowsTheWarningAboveRo)
 
 TEST_F(ShellEditor, UnchangedPrShowsNoWarning)
 {
-    headless_push_keys(("Y" + first_fields + "\r" + later_fields).c_str());
-    headless_push_screenshot();
-    headless_push_keys("\rNN");
+    type_keys(("Y" + first_fields + "\r" + later_fields).c_str());
+    type_screenshot();
+    type_keys("\rNN");
     data();
     std::vector<unsigned> shot = read_screenshot();
     ASSERT_FALSE(shot.empty());
@@ -145,8 +146,8 @@ TEST_F(ShellEditor, UnchangedPrShowsNoWarning)
 TEST_F(ShellEditor, WeighshaftBehindMTurnsTheArmBack)
 {
     // eh - em + pk = 1540 < qf = 1600: qt 400 becomes -400.
-    run("Y" + std::string(4, '\r') + "1600\r" + std::string(6, '\r') + "\r" + later_fields +
-        "\r" + "N" + "N");
+    run("Y" + std::string(4, '\r') + "1600\r" + std::string(6, '\r') + "\r" + later_fields + "\r" +
+        "N" + "N");
     EXPECT_EQ(x->qf, 1600);
     EXPECT_EQ(x->qt, -400);
     EXPECT_TRUE(strip_text(50, 50, "eh=1390.000  qf=1600.000  qt=-400.000"));
@@ -154,8 +155,8 @@ TEST_F(ShellEditor, WeighshaftBehindMTurnsTheArmBack)
 
 TEST_F(ShellEditor, NegativeQtIsNeverMadePositive)
 {
-    run("Y" + std::string(6, '\r') + "-300\r" + std::string(4, '\r') + "\r" + later_fields +
-        "\r" + "N" + "N");
+    run("Y" + std::string(6, '\r') + "-300\r" + std::string(4, '\r') + "\r" + later_fields + "\r" +
+        "N" + "N");
     EXPECT_EQ(x->qt, -300);
 }
 

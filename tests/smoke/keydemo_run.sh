@@ -3,19 +3,20 @@
 # screen exactly as drawn, the window shows it at twice the size, and both ESC
 # and the close button end the program with status 0.
 # Usage: keydemo_run.sh KEYDEMO WM_CLOSE
+# shellcheck source=tests/smoke/lib.sh
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
 wm_close=$(realpath "$2")
 need tmux xdotool convert compare import
 start_xvfb
-cd "$SMOKE_WORK"
+cd "$SMOKE_WORK" || exit 1
 
 # Starts the demo in a terminal pane, its key codes going to $1.
 start_demo() {
     rm -f status "$1"
     cat >run.sh <<RUN
 stty -g >stty.before
-"$bin" >"$1"
+"$bin" keydemo.png >"$1"
 echo \$? >status
 stty -g >stty.after
 RUN

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared set-up of the smoke runs: a private Xvfb display, a private tmux
 # server whose pane is the program's terminal, and clean-up on every exit.
 # Sourced by the smoke scripts; they exit 77 (skipped) when a tool is missing.
@@ -41,7 +42,8 @@ start_xvfb() {
     XVFB_PID=$!
     for _ in $(seq 100); do
         if [ -s "$dfile" ]; then
-            export DISPLAY=":$(head -n1 "$dfile")"
+            DISPLAY=":$(head -n1 "$dfile")"
+            export DISPLAY
             unset WAYLAND_DISPLAY SDL_VIDEODRIVER
             return 0
         fi

@@ -1,9 +1,10 @@
 #!/bin/bash
 # The real program without any display: after the title screen it says why
 # graphics cannot start, waits for a key, and ends with status 1, terminal restored.
+# shellcheck source=tests/smoke/lib.sh
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
-cd "$SMOKE_WORK"
+cd "$SMOKE_WORK" || exit 1
 cat >run.sh <<RUN
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 stty -g >stty.before

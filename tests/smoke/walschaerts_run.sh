@@ -3,12 +3,13 @@
 # a key, the window, the end. Checks the exit status and that the terminal's
 # settings are the same afterwards.
 # Usage: walschaerts_run.sh WALSCHAERTS [xdotool key names typed into the window...]
+# shellcheck source=tests/smoke/lib.sh
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
 shift
 need tmux xdotool
 start_xvfb
-cd "$SMOKE_WORK"
+cd "$SMOKE_WORK" || exit 1
 cat >run.sh <<RUN
 stty -g >stty.before
 "$bin"
@@ -19,7 +20,7 @@ start_in_tmux "bash run.sh"
 wait_for_text "any key to continue"
 send_keys x
 if [ $# -gt 0 ]; then
-    win=$(find_window '^walschaerts$') || fail "no window"
+    find_window '^walschaerts$' >/dev/null || fail "no window"
     xdotool key --delay 50 "$@"
 fi
 wait_for_file status 30

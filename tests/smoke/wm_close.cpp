@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: wm_close WINDOW_ID\n");
         return 2;
     }
-    Display* dpy = XOpenDisplay(nullptr);
+    Display *dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         std::fprintf(stderr, "wm_close: cannot open display\n");
         return 1;

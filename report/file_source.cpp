@@ -1,0 +1,138 @@
+// The report tool's access to a data file of many records: one record chosen by
+// number or title, and the list of every readable record.
+#include "report/file_source.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <memory>
+
+#include "report/loco_source.h"
+#include "report/setup.h"
+#include "shell/datafile.h"
+#include "shell/record.h"
+
+// --- internal declarations ---
+
+static std::string read_or_refuse(const std::string &path);
+static std::string printable(const char *s);
+static void run_list(const std::string &file);
+
+// --- public routines ---
+
+// Reads records until the text ends or a record does not convert.
+file_records read_all_records(const std::string &text)
+{
+    file_records out;
+    std::size_t pos = 0;
+    for (;;) {
+        locodata rec{};
+        std::string why;
+        record_status st = read_record(text, pos, rec, &why);
+        if (st == record_status::end)
+            break;
+        if (st == record_status::bad) {
+            out.stop = "record " + std::to_string(out.recs.size() + 1) + ": " + why;
+            break;
+        }
+        out.recs.push_back(rec);
+    }
+    return out;
+}
+
+// Adds the data-file options; --loco and --file name different kinds of file.
+void add_file_options(CLI::App *sub, loco_source &src)
+{
+    CLI::Option *file = sub->add_option("--file", src.file,
+                                        "data file of loco records; the record is chosen by "
+                                        "--record or --title (default: the first)");
+    CLI::Option *rec = sub->add_option("--record", src.record,
+                                       "with --file: the N-th readable record, counting from 1")
+                           ->check(CLI::PositiveNumber);
+    CLI::Option *title =
+        sub->add_option("--title", src.title, "with --file: the first record with this title");
+    rec->needs(file);
+    title->needs(file);
+    rec->excludes(title);
+    if (CLI::Option *loco = sub->get_option_no_throw("--loco"))
+        loco->excludes(file);
+}
+
+// Fills x from the chosen record of the data file, or ends the run with status 2.
+void load_file_record(const loco_source &src)
+{
+    const file_records all = read_all_records(read_or_refuse(src.file));
+    const char *path = src.file.c_str();
+    const std::string stopped = all.stop.empty() ? "" : " (reading stopped at " + all.stop + ")";
+
+    if (!src.title.empty()) {
+        int found = 0, first = 0;
+        for (std::size_t i = 0; i < all.recs.size(); i++)
+            if (src.title == all.recs[i].name && found++ == 0)
+                first = static_cast<int>(i);
+        if (found == 0) {
+            std::fprintf(stderr, "walschaerts-report: %s: no readable record titled %s%s\n", path,
+                         printable(src.title.c_str()).c_str(), stopped.c_str());
+            throw CLI::RuntimeError(STATUS_BAD_INPUT);
+        }
+        if (found > 1)
+            std::fprintf(stderr,
+                         "walschaerts-report: warning: %s holds %d records titled %s; "
+                         "using the first, record %d\n",
+                         path, found, printable(src.title.c_str()).c_str(), first + 1);
+        *x = all.recs[first];
+        return;
+    }
+
+    const int n = src.record > 0 ? src.record : 1;
+    if (n > static_cast<int>(all.recs.size())) {
+        std::fprintf(stderr, "walschaerts-report: %s: no record %d; %zu readable%s\n", path, n,
+                     all.recs.size(), stopped.c_str());
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    }
+    *x = all.recs[n - 1];
+}
+
+// Registers list: every readable record of a data file with its number.
+void add_list_command(CLI::App &app)
+{
+    auto file = std::make_shared<std::string>();
+    CLI::App *sub = app.add_subcommand(
+        "list", "list the readable records of a data file, and where and why reading stopped");
+    sub->add_option("--file", *file,
+                    "data file (default: vorndata in the current directory, any case)");
+    sub->callback([file] { run_list(*file); });
+}
+
+// --- internal routines ---
+
+// The whole file, or a message and status 2.
+static std::string read_or_refuse(const std::string &path)
+{
+    std::string text;
+    if (!read_file_text(path.c_str(), text)) {
+        std::fprintf(stderr, "walschaerts-report: cannot read %s\n", path.c_str());
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    }
+    return text;
+}
+
+// A title as a terminal may show it: control bytes become '?'.
+static std::string printable(const char *s)
+{
+    std::string out(s);
+    for (char &c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return out;
+}
+
+// Prints "N title" per readable record, then where the reading stopped.
+static void run_list(const std::string &file)
+{
+    const std::string path = file.empty() ? datafile_path("vorndata") : file;
+    const file_records all = read_all_records(read_or_refuse(path));
+    for (std::size_t i = 0; i < all.recs.size(); i++)
+        std::printf("%zu %s\n", i + 1, printable(all.recs[i].name).c_str());
+    std::printf("stopped: %s\n", all.stop.empty() ? "end of file" : all.stop.c_str());
+}

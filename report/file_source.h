@@ -1,0 +1,33 @@
+// A loco taken from a data file of many records (--file with --record or
+// --title), and the list subcommand that shows what such a file holds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/loco.h"
+
+namespace CLI
+{
+class App;
+}
+
+struct loco_source;
+
+// Every readable record of a data-file text in file order, and where and why
+// the reading stopped: `stop` is empty at the end of the text, otherwise
+// "record N: <reason>".
+struct file_records {
+    std::vector<locodata> recs;
+    std::string stop;
+};
+file_records read_all_records(const std::string &text);
+
+// Adds --file, --record and --title to a subcommand beside --loco.
+void add_file_options(CLI::App *sub, loco_source &src);
+// Fills x from the record that --record (default 1) or --title names; on a file
+// that cannot be read or a record that is not there, says why on standard
+// error and ends with status 2.
+void load_file_record(const loco_source &src);
+// Registers the list subcommand.
+void add_list_command(CLI::App &app);
