@@ -22,6 +22,8 @@ static const backend *window_once(benchmark::State &state)
         tried = true;
         const char *dpy = std::getenv("DISPLAY");
         headless_start();
+        int driver = 0, mode = 0;
+        initgraph(&driver, &mode, ""); // headless graphics mode: drawing reaches the framebuffer
         const backend *d = desktop_backend();
         if (dpy && *dpy && d->video_init() >= 0 && d->open_window() == grOk)
             be = d;
@@ -31,17 +33,33 @@ static const backend *window_once(benchmark::State &state)
     return be;
 }
 
-// Upload of the framebuffer through the palette and present, as at every key wait.
+// A changed screen uploaded through the palette and presented, as at a key wait
+// after drawing.
 static void BM_present_frame(benchmark::State &state)
 {
     const backend *be = window_once(state);
     if (!be)
         return;
-    for (auto _ : state)
+    int i = 0;
+    for (auto _ : state) {
+        putpixel(0, 0, (i++ & 1) ? BLUE : LIGHTGRAY);
         be->present();
+    }
 }
 // Fixed iterations: the wall time is what matters, and equal counts keep repetitions comparable.
 BENCHMARK(BM_present_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+// The second present of an animation frame (the kbhit after the pause): nothing changed.
+static void BM_present_unchanged(benchmark::State &state)
+{
+    const backend *be = window_once(state);
+    if (!be)
+        return;
+    be->present();
+    for (auto _ : state)
+        be->present();
+}
+BENCHMARK(BM_present_unchanged)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
 
 // A typed burst of keys with cursor and function keys among them.
 static void BM_decode_keys(benchmark::State &state)

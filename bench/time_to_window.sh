@@ -37,7 +37,7 @@ for prog in "shell/walschaerts:^walschaerts$" "examples/keydemo:^keydemo$"; do
     runs=()
     for _ in 1 2 3 4 5; do runs+=("$(measure "$bin" "${prog#*:}")"); done
     times=$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | tr '\n' ' ')
-    ends=$(printf '%s\n' "${runs[@]}" | cut -d' ' -f2 | sort -u | tr '\n' ' ')
+    ends=$(printf '%s\n' "${runs[@]}" | cut -d' ' -f2 | sort -u | paste -sd/)
     med=$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | median)
-    echo "${prog%%:*}: launch to ${ends}in ${times}ms; median $med ms"
+    echo "${prog%%:*}: launch to $ends in ${times}ms; median $med ms"
 done

@@ -13,7 +13,7 @@ struct seg {
 
 struct label {
     int x, y;
-    const char *text;
+    const char* text;
 };
 
 // Red reference lines: cylinder centre line, vertical through the axle, the
@@ -54,7 +54,7 @@ void picture()
     setlinestyle(3, 1, 1);
     setcolor(RED);
     setbkcolor(LIGHTGRAY);
-    for (const seg &s : dashed)
+    for (const seg& s : dashed)
         line(s.x1, s.y1, s.x2, s.y2);
 
     setlinestyle(0, 1, 1);
@@ -64,7 +64,7 @@ void picture()
     polyline(chain_link_a);
     polyline(chain_q_m);
 
-    for (const label &l : labels)
+    for (const label& l : labels)
         outtextxy(l.x, l.y, l.text);
     outtextxy(50, 260, "RETURN to accept, else enter new value");
 

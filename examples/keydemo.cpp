@@ -1,6 +1,7 @@
 // A small program on the desktop platform: draws a known figure in a window,
 // prints the code of every key it receives, one per line, and ends on ESC or
-// when the window is closed. Used by the smoke test and handy for trying keys.
+// when the window is closed. Each x paints a square in the top left corner,
+// red and green in turn. Used by the smoke test and handy for trying keys.
 // Usage: keydemo [PNG]   (PNG: where to save the figure as drawn, for comparison
 // with an F12 screenshot)
 
@@ -40,11 +41,16 @@ int main(int argc, char** argv)
     if (argc > 1 && !save_png(argv[1]))
         cprintf("keydemo: cannot write %s\n", argv[1]);
     cprintf("ready\n");
+    int painted = 0;
     for (;;) {
         int c = getch();
         cprintf("%d\n", c);
         if (c == 27)
             break;
+        if (c == 'x') {
+            setfillstyle(1, ++painted % 2 ? RED : GREEN);
+            bar(20, 20, 59, 59);
+        }
     }
     closegraph();
     end_program(0);

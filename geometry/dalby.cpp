@@ -24,7 +24,7 @@ constexpr double lever_angle = 0.4363323129985824; // 25 degrees, in radians
 constexpr int row_first = 0;
 constexpr int row_again = 15;
 
-constexpr const char *hint = "enter zero for computer calculation";
+constexpr const char* hint = "enter zero for computer calculation";
 
 // The answers (co in percent, be in degrees) and the design computed from them.
 struct design {
@@ -49,11 +49,11 @@ double quadrature(double w, double c, double ld)
 
 // Asks one value at row `row`; validate gives a refusal text or nullptr. A
 // refusal is drawn where the strip starts and the value is asked again below it.
-template <class F> void ask(const char *label, int xfield, int row, double *v, F validate)
+template <class F> void ask(const char* label, int xfield, int row, double* v, F validate)
 {
     for (;;) {
         swapd(label, xfield, row, v);
-        const char *why = validate(*v);
+        const char* why = validate(*v);
         if (!why)
             return;
         outtext(why);
@@ -62,13 +62,13 @@ template <class F> void ask(const char *label, int xfield, int row, double *v, F
 }
 
 // Why a port opening cannot be designed for, or nullptr.
-const char *check_w(double w)
+const char* check_w(double w)
 {
     return w > 0 ? nullptr : "port opening must be more than 0, try again";
 }
 
 // Why a cut-off percentage cannot be designed for, or nullptr.
-const char *check_co(double co)
+const char* check_co(double co)
 {
     return co > 0 && co < 100 ? nullptr : "cut-off must be between 0 and 100 percent, try again";
 }
@@ -76,7 +76,7 @@ const char *check_co(double co)
 // Why a lead cannot be designed for with the port opening and cut-off already
 // given, or nullptr. ratio = es/eg = ab/(lap + lead) must keep the lever's
 // divisor es - piston eg away from zero.
-const char *check_lead(const locodata &r, double w, double co, double ld)
+const char* check_lead(const locodata& r, double w, double co, double ld)
 {
     if (!(ld < w))
         return "lead must be less than port opening, try again";
@@ -89,14 +89,14 @@ const char *check_lead(const locodata &r, double w, double co, double ld)
 }
 
 // Why a swing angle cannot be designed for, or nullptr.
-const char *check_be(double be)
+const char* check_be(double be)
 {
     return be > 0 && be < 180 ? nullptr : "swing must be between 0 and 180 degrees, try again";
 }
 
 // Asks eg under its hint; 0 asks for it to be computed. Anything else must be at
 // least lap + lead, or the lever cannot reach the in-phase travel.
-void ask_eg(double *eg, double a)
+void ask_eg(double* eg, double a)
 {
     outtext(hint);
     int row = row_again;
@@ -110,7 +110,8 @@ void ask_eg(double *eg, double a)
     }
 }
 
-bool all_finite(const design &d)
+// True when every designed value can go into the record.
+bool all_finite(const design& d)
 {
     const double v[] = {d.lap, d.eg, d.es, d.pr, d.ao, d.d1c, d.cs, d.ka, d.tm, d.em};
     for (double e : v)
@@ -124,7 +125,7 @@ bool all_finite(const design &d)
 // Asks the designer's wishes and writes the designed dimensions into the record.
 void dalby()
 {
-    locodata &r = *x;
+    locodata& r = *x;
     design d{};
     d.w = r.ab / 8.0;
     d.co = 75;

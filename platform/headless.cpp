@@ -14,6 +14,9 @@ namespace
 {
 
 constexpr int RETURN_KEY = 13;
+// Queue marker: the keys behind it are typed only once the program waits for
+// a key, so a discard of waiting keys stops here.
+constexpr int KEY_BARRIER = -3;
 // Polls of an empty queue, with no key still to come, after which the input
 // counts as ended: a loop waiting for a key that no one will push ends
 // instead of hanging the test run.
@@ -120,7 +123,13 @@ void headless_push_screenshot()
 
 int headless_keys_waiting()
 {
-    return static_cast<int>(h.keys.size());
+    return static_cast<int>(std::count_if(h.keys.begin(), h.keys.end(),
+                                           [](int k) { return k != KEY_BARRIER; }));
+}
+
+void headless_push_barrier()
+{
+    h.keys.push_back(KEY_BARRIER);
 }
 
 void headless_push_key_after_delays(int ndelays, int code)
@@ -216,6 +225,8 @@ void h_clear_console()
 
 int h_read_key()
 {
+    while (!h.keys.empty() && h.keys.front() == KEY_BARRIER)
+        h.keys.pop_front();
     if (h.keys.empty())
         return KEY_EOF;
     const int k = h.keys.front();
@@ -226,6 +237,16 @@ int h_read_key()
 
 bool h_key_waiting()
 {
+    if (!h.keys.empty() && h.keys.front() == KEY_BARRIER) {
+        // A program that polls instead of waiting meets the typed keys
+        // after a while, as a person types while an animation runs.
+        if (++h.idle_polls > IDLE_POLL_LIMIT) {
+            h.keys.pop_front();
+            h.idle_polls = 0;
+            return !h.keys.empty();
+        }
+        return false;
+    }
     if (!h.keys.empty())
         return true;
     if (!h.later.empty())
@@ -244,6 +265,8 @@ int h_read_char()
             return -1;
         const int k = h.keys.front();
         h.keys.pop_front();
+        if (k == KEY_BARRIER)
+            continue;
         if (k == KEY_SCREENSHOT) {
             take_screenshot();
             continue;
@@ -264,8 +287,12 @@ void h_pause(int ms)
     ++h.delay_calls;
     h.delay_ms += ms;
     for (later_key &k : h.later) {
-        if (--k.delays_left <= 0)
-            headless_push_key(k.code);
+        if (--k.delays_left <= 0) {
+            // Typed now: ahead of the keys meant for later waits.
+            auto at = std::find(h.keys.begin(), h.keys.end(), KEY_BARRIER);
+            h.keys.insert(at, k.code);
+            h.idle_polls = 0;
+        }
     }
     std::erase_if(h.later, [](const later_key &k) { return k.delays_left <= 0; });
 }

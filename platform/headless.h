@@ -23,6 +23,10 @@ void headless_push_special(int scan);
 // F12: take a screenshot when key reading reaches this point.
 void headless_push_screenshot();
 int headless_keys_waiting();
+// Marks where the program starts waiting: the keys pushed after it count as
+// typed only when a key is read, so a discard of waiting keys (field entry)
+// stops here instead of eating them.
+void headless_push_barrier();
 // A key that joins the queue only after `ndelays` more delay() calls (a key
 // pressed while an animation runs).
 void headless_push_key_after_delays(int ndelays, int code);

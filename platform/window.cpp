@@ -30,6 +30,8 @@ static SDL_Window *win = nullptr;
 static SDL_Renderer *ren = nullptr;
 static SDL_Texture *tex = nullptr;
 static std::uint32_t argb[SCREEN_W * SCREEN_H];
+static std::uint32_t shown[SCREEN_W * SCREEN_H];  // the frame last presented
+static bool shown_valid = false;
 static std::deque<int> keys;
 static int range_x0 = 0, range_x1 = SCREEN_W - 1, range_y0 = 0, range_y1 = SCREEN_H - 1;
 
@@ -37,6 +39,7 @@ static int range_x0 = 0, range_x1 = SCREEN_W - 1, range_y0 = 0, range_y1 = SCREE
 
 static bool driver_asked(const char *name);
 static void handle(const SDL_Event &ev);
+static void present_frame(bool force);
 static void pump();
 static void set_reason(const char *what, const char *detail);
 static int clamp(int v, int lo, int hi);
@@ -138,6 +141,7 @@ void win_close()
     tex = nullptr;
     ren = nullptr;
     win = nullptr;
+    shown_valid = false;
     keys.clear();
 }
 
@@ -147,17 +151,10 @@ bool win_is_open()
     return win != nullptr;
 }
 
-// Uploads the framebuffer through the palette in force and shows it.
+// Shows the framebuffer through the palette in force.
 void win_present()
 {
-    if (!tex)
-        return;
-    framebuffer_to_argb(argb);
-    SDL_UpdateTexture(tex, nullptr, argb, SCREEN_W * static_cast<int>(sizeof argb[0]));
-    SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
-    SDL_RenderClear(ren);
-    SDL_RenderCopy(ren, tex, nullptr, nullptr);
-    SDL_RenderPresent(ren);
+    present_frame(false);
 }
 
 // Next key code or marker from the window; blocks, keeping the window alive.
@@ -165,8 +162,9 @@ int win_read_key()
 {
     while (keys.empty() && win) {
         SDL_Event ev;
-        if (SDL_WaitEvent(&ev))
-            handle(ev);
+        if (!SDL_WaitEvent(&ev))
+            return KEY_EOF; // the event system failed: no key can come any more
+        handle(ev);
     }
     if (keys.empty())
         return KEY_EOF;
@@ -296,10 +294,29 @@ static void handle(const SDL_Event &ev)
     if (ev.type == SDL_WINDOWEVENT && (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
                                        ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                        ev.window.event == SDL_WINDOWEVENT_RESTORED)) {
-        win_present();
+        present_frame(true);
         return;
     }
     sdl_event_keys(ev, keys);
+}
+
+// Uploads and presents the screen. The program presents at every key poll and
+// pause, twice per animation frame; an unchanged screen is not sent again
+// unless the window lost its contents (force).
+static void present_frame(bool force)
+{
+    if (!tex)
+        return;
+    framebuffer_to_argb(argb);
+    if (!force && shown_valid && std::memcmp(argb, shown, sizeof argb) == 0)
+        return;
+    SDL_UpdateTexture(tex, nullptr, argb, SCREEN_W * static_cast<int>(sizeof argb[0]));
+    SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+    SDL_RenderClear(ren);
+    SDL_RenderCopy(ren, tex, nullptr, nullptr);
+    SDL_RenderPresent(ren);
+    std::memcpy(shown, argb, sizeof argb);
+    shown_valid = true;
 }
 
 // Handles every event that has arrived, without waiting.

@@ -14,14 +14,14 @@
 
 // --- internal declarations ---
 
-static std::string read_or_refuse(const std::string &path);
-static std::string printable(const char *s);
-static void run_list(const std::string &file);
+static std::string read_or_refuse(const std::string& path);
+static std::string printable(const char* s);
+static void run_list(const std::string& file);
 
 // --- public routines ---
 
 // Reads records until the text ends or a record does not convert.
-file_records read_all_records(const std::string &text)
+file_records read_all_records(const std::string& text)
 {
     file_records out;
     std::size_t pos = 0;
@@ -41,28 +41,28 @@ file_records read_all_records(const std::string &text)
 }
 
 // Adds the data-file options; --loco and --file name different kinds of file.
-void add_file_options(CLI::App *sub, loco_source &src)
+void add_file_options(CLI::App* sub, loco_source& src)
 {
-    CLI::Option *file = sub->add_option("--file", src.file,
+    CLI::Option* file = sub->add_option("--file", src.file,
                                         "data file of loco records; the record is chosen by "
                                         "--record or --title (default: the first)");
-    CLI::Option *rec = sub->add_option("--record", src.record,
+    CLI::Option* rec = sub->add_option("--record", src.record,
                                        "with --file: the N-th readable record, counting from 1")
                            ->check(CLI::PositiveNumber);
-    CLI::Option *title =
+    CLI::Option* title =
         sub->add_option("--title", src.title, "with --file: the first record with this title");
     rec->needs(file);
     title->needs(file);
     rec->excludes(title);
-    if (CLI::Option *loco = sub->get_option_no_throw("--loco"))
+    if (CLI::Option* loco = sub->get_option_no_throw("--loco"))
         loco->excludes(file);
 }
 
 // Fills x from the chosen record of the data file, or ends the run with status 2.
-void load_file_record(const loco_source &src)
+void load_file_record(const loco_source& src)
 {
     const file_records all = read_all_records(read_or_refuse(src.file));
-    const char *path = src.file.c_str();
+    const char* path = src.file.c_str();
     const std::string stopped = all.stop.empty() ? "" : " (reading stopped at " + all.stop + ")";
 
     if (!src.title.empty()) {
@@ -94,10 +94,10 @@ void load_file_record(const loco_source &src)
 }
 
 // Registers list: every readable record of a data file with its number.
-void add_list_command(CLI::App &app)
+void add_list_command(CLI::App& app)
 {
     auto file = std::make_shared<std::string>();
-    CLI::App *sub = app.add_subcommand(
+    CLI::App* sub = app.add_subcommand(
         "list", "list the readable records of a data file, and where and why reading stopped");
     sub->add_option("--file", *file,
                     "data file (default: vorndata in the current directory, any case)");
@@ -107,7 +107,7 @@ void add_list_command(CLI::App &app)
 // --- internal routines ---
 
 // The whole file, or a message and status 2.
-static std::string read_or_refuse(const std::string &path)
+static std::string read_or_refuse(const std::string& path)
 {
     std::string text;
     if (!read_file_text(path.c_str(), text)) {
@@ -118,17 +118,17 @@ static std::string read_or_refuse(const std::string &path)
 }
 
 // A title as a terminal may show it: control bytes become '?'.
-static std::string printable(const char *s)
+static std::string printable(const char* s)
 {
     std::string out(s);
-    for (char &c : out)
+    for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     return out;
 }
 
 // Prints "N title" per readable record, then where the reading stopped.
-static void run_list(const std::string &file)
+static void run_list(const std::string& file)
 {
     const std::string path = file.empty() ? datafile_path("vorndata") : file;
     const file_records all = read_all_records(read_or_refuse(path));

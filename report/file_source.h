@@ -21,13 +21,13 @@ struct file_records {
     std::vector<locodata> recs;
     std::string stop;
 };
-file_records read_all_records(const std::string &text);
+file_records read_all_records(const std::string& text);
 
 // Adds --file, --record and --title to a subcommand beside --loco.
-void add_file_options(CLI::App *sub, loco_source &src);
+void add_file_options(CLI::App* sub, loco_source& src);
 // Fills x from the record that --record (default 1) or --title names; on a file
 // that cannot be read or a record that is not there, says why on standard
 // error and ends with status 2.
-void load_file_record(const loco_source &src);
+void load_file_record(const loco_source& src);
 // Registers the list subcommand.
-void add_list_command(CLI::App &app);
+void add_list_command(CLI::App& app);

@@ -35,9 +35,9 @@ namespace
 bool step_fails(int step);
 std::string reason(int err);
 int read_selection(int max_i);
-std::string printable(const char *s);
-std::size_t tail_start(const std::string &text, std::size_t at);
-void rewrite(const std::string &path, const std::vector<locodata> &slots, const std::string &tail);
+std::string printable(const char* s);
+std::size_t tail_start(const std::string& text, std::size_t at);
+void rewrite(const std::string& path, const std::vector<locodata>& slots, const std::string& tail);
 
 } // namespace
 
@@ -45,7 +45,7 @@ void rewrite(const std::string &path, const std::vector<locodata> &slots, const 
 
 // Fills the current record from the data file: one record is taken as it is,
 // several are offered for loading or deleting; no file gives the default loco.
-void input(const char *filename)
+void input(const char* filename)
 {
     std::string path = datafile_path(filename);
     std::string text;
@@ -109,7 +109,7 @@ void input(const char *filename)
 
 // Saves the current record at the end of the data file; a failure is shown on
 // the editor's strip and waits for a key, so it is never taken for a save.
-void append(const char *filename)
+void append(const char* filename)
 {
     std::string why;
     if (append_record(filename, *x, &why))
@@ -120,18 +120,18 @@ void append(const char *filename)
 }
 
 // Resolves the data file's name in the current directory without regard to case.
-std::string datafile_path(const char *name)
+std::string datafile_path(const char* name)
 {
     if (!name || !*name || std::strchr(name, '/'))
         return std::string();
     std::string lower(name);
-    for (char &c : lower)
+    for (char& c : lower)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
 
     std::string best;
-    if (DIR *d = opendir(".")) {
-        while (dirent *e = readdir(d)) {
+    if (DIR* d = opendir(".")) {
+        while (dirent* e = readdir(d)) {
             if (strcasecmp(e->d_name, name) != 0)
                 continue;
             struct stat st;
@@ -150,7 +150,7 @@ std::string datafile_path(const char *name)
 }
 
 // Adds one record to the end of the file in a single write.
-bool append_record(const char *filename, const locodata &rec, std::string *why)
+bool append_record(const char* filename, const locodata& rec, std::string* why)
 {
     std::string path = datafile_path(filename);
     if (path.empty()) {
@@ -232,7 +232,7 @@ bool append_record(const char *filename, const locodata &rec, std::string *why)
 }
 
 // Writes a temporary file beside `path` and renames it over the old one.
-bool replace_file(const std::string &path, const std::string &text, std::string *why)
+bool replace_file(const std::string& path, const std::string& text, std::string* why)
 {
     std::string dir = ".";
     std::string base = path;
@@ -314,6 +314,7 @@ bool step_fails(int step)
     return true;
 }
 
+// The system's words for an errno value, as the user is told them.
 std::string reason(int err)
 {
     return std::strerror(err);
@@ -365,10 +366,10 @@ int read_selection(int max_i)
 
 // A title as the console may show it: control bytes become '?', so a file's
 // bytes cannot drive the terminal.
-std::string printable(const char *s)
+std::string printable(const char* s)
 {
     std::string out(s);
-    for (char &c : out)
+    for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             c = '?';
     return out;
@@ -376,7 +377,7 @@ std::string printable(const char *s)
 
 // Where the unread part of the text starts: after the line end that closes
 // the last record read; nothing when only white space is left.
-std::size_t tail_start(const std::string &text, std::size_t at)
+std::size_t tail_start(const std::string& text, std::size_t at)
 {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r'))
         at++;
@@ -388,10 +389,10 @@ std::size_t tail_start(const std::string &text, std::size_t at)
 
 // Writes the remaining records and the unread tail in place of the old file;
 // on failure the old file stays whole and the user is told.
-void rewrite(const std::string &path, const std::vector<locodata> &slots, const std::string &tail)
+void rewrite(const std::string& path, const std::vector<locodata>& slots, const std::string& tail)
 {
     std::string text;
-    for (const locodata &r : slots)
+    for (const locodata& r : slots)
         text += format_record(r);
     text += tail;
     // A data file reached through a symbolic link is replaced where it lives,
@@ -399,7 +400,7 @@ void rewrite(const std::string &path, const std::vector<locodata> &slots, const 
     std::string target = path;
     struct stat st;
     if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char *real = realpath(path.c_str(), nullptr)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
             target = real;
             std::free(real);
         }

@@ -22,7 +22,7 @@ namespace
 constexpr int col_value = 400;
 
 struct field {
-    const char *label;
+    const char* label;
     double locodata::*member;
 };
 
@@ -48,7 +48,7 @@ const field later_fields[] = {
 };
 
 // Redraws a text in the background colour, which erases it, keeping the drawing colour.
-void erase_text(int x0, int y0, const char *s)
+void erase_text(int x0, int y0, const char* s)
 {
     int c = getcolor();
     setcolor(getbkcolor());
@@ -57,10 +57,10 @@ void erase_text(int x0, int y0, const char *s)
 }
 
 // The first field of the record that is not a finite number, or nullptr.
-const char *non_finite_field(const locodata &r)
+const char* non_finite_field(const locodata& r)
 {
     struct named {
-        const char *name;
+        const char* name;
         double v;
     };
     const named all[] = {{"yg", r.yg}, {"pk", r.pk}, {"eh", r.eh},   {"em", r.em},   {"qf", r.qf},
@@ -68,7 +68,7 @@ const char *non_finite_field(const locodata &r)
                          {"pr", r.pr}, {"ao", r.ao}, {"pw", r.pw},   {"lap", r.lap}, {"eg", r.eg},
                          {"es", r.es}, {"cs", r.cs}, {"d1c", r.d1c}, {"fa", r.fa},   {"ka", r.ka},
                          {"ro", r.ro}};
-    for (const named &n : all)
+    for (const named& n : all)
         if (!std::isfinite(n.v))
             return n.name;
     return nullptr;
@@ -77,17 +77,17 @@ const char *non_finite_field(const locodata &r)
 // One pass of changes through every field, then the gear setting and the table.
 void one_pass()
 {
-    locodata &r = *x;
+    locodata& r = *x;
     clearviewport();
 
-    const char *piston_label = "piston(+1) or slide(-1) valves";
+    const char* piston_label = "piston(+1) or slide(-1) valves";
     swapi(piston_label, col_value, 0, &r.piston);
     while (std::abs(r.piston) != 1) {
         outtext("must be +- 1, try again");
         swapi(piston_label, col_value, 15, &r.piston);
     }
 
-    for (const field &f : first_fields)
+    for (const field& f : first_fields)
         swapd(f.label, col_value, 0, &(r.*f.member));
 
     outtext("enter zero for computer calculation");
@@ -103,7 +103,7 @@ void one_pass()
         swapd("es", col_value, 0, &r.es);
         double old_pr = r.pr;
         swapd("pr", col_value, 0, &r.pr);
-        for (const field &f : later_fields)
+        for (const field& f : later_fields)
             swapd(f.label, col_value, 0, &(r.*f.member));
         if (r.pr != old_pr)
             outtext("You have changed pr, recommend change ro to suit");
@@ -122,7 +122,7 @@ void one_pass()
 }
 
 // Tells the user on the strip that the record was not saved, and waits for a key.
-void refuse_save(const char *why)
+void refuse_save(const char* why)
 {
     char msg[120];
     std::snprintf(msg, sizeof msg, "not saved: %s is not a finite number; any key", why);
@@ -145,7 +145,7 @@ void data()
     } while (choose("YN") == 'Y');
 
     erase_text(50, 155, "Any more changes?");
-    const char *ask_save = "do you want to save this new data?";
+    const char* ask_save = "do you want to save this new data?";
     outtextxy(50, 170, ask_save);
     if (choose("YN") == 'N')
         return;
@@ -155,7 +155,7 @@ void data()
 
     // Field entry and the gear setting only produce finite values; a record
     // that still holds something else is never written to the file.
-    if (const char *bad = non_finite_field(*x)) {
+    if (const char* bad = non_finite_field(*x)) {
         refuse_save(bad);
         return;
     }

@@ -4,6 +4,11 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "display/picture.h"
+#include "geometry/gear.h"
+#include "shell/analysis.h"
+#include "shell/datafile.h"
+#include "shell/editor.h"
 #include "shell/loco.h"
 #include "ui/choice.h"
 
@@ -20,7 +25,7 @@ static const char DATA_FILE[] = "vorndata";
 // Runs the start-up stages in their fixed order; returns the status of a normal end.
 int run_program()
 {
-    [[maybe_unused]] char fname[9];
+    char fname[9];
     std::strcpy(fname, DATA_FILE);
     preface();
     // The one current record lives to the end of the program.
@@ -31,13 +36,18 @@ int run_program()
             end_program(1);
         }
     }
-    // Fill the current record: the data-file loader (input with fname) takes
-    // this place and falls back to the default loco itself.
-    defaults();
+    input(fname);
+    backset();
+    incline();
     set_graph();
+    // The picture leaves the viewport at the strip under it for the table and the editor.
+    picture();
+    table();
+    data();
     cleardevice();
     graphdefaults();
-    closegraph();
+    // The analysis ends graphics mode itself.
+    wcore();
     return 0;
 }
 

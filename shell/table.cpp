@@ -15,7 +15,7 @@ namespace
 
 // Formats one line whatever its length: a huge value widens the line instead of
 // overrunning a fixed buffer.
-__attribute__((format(printf, 1, 2))) std::string fmt(const char *f, ...)
+__attribute__((format(printf, 1, 2))) std::string fmt(const char* f, ...)
 {
     char small[160];
     va_list ap;
@@ -35,7 +35,7 @@ __attribute__((format(printf, 1, 2))) std::string fmt(const char *f, ...)
 }
 
 // Draws one formatted line at a strip position.
-void put(int x0, int y0, const std::string &s)
+void put(int x0, int y0, const std::string& s)
 {
     outtextxy(x0, y0, s.c_str());
 }
@@ -45,7 +45,7 @@ void put(int x0, int y0, const std::string &s)
 // Clears the strip and lists the current loco with its gear setting.
 void table()
 {
-    const locodata &r = *x;
+    const locodata& r = *x;
     clearviewport();
     put(50, 20, fmt("%s", r.name));
     put(50, 35,

@@ -28,12 +28,12 @@ void type(const char *s)
 {
     for (; *s; ++s) {
         if (*s == '\x01') {
-            script_key(0);
-            script_key('5');
+            headless_push_key(0);
+            headless_push_key('5');
         } else if (*s == '\x02') {
-            script_special(KEY_LEFT);
+            headless_push_special(KEY_LEFT);
         } else {
-            script_key(static_cast<unsigned char>(*s));
+            headless_push_key(static_cast<unsigned char>(*s));
         }
     }
 }
@@ -45,9 +45,8 @@ void keys(const char *before, const char *typed)
     graphics_on();
     setbkcolor(LIGHTGRAY);
     setcolor(BLUE);
-    script_start();
     type(before);
-    script_barrier();
+    headless_push_barrier();
     type(typed);
 }
 
@@ -90,7 +89,7 @@ TEST(AnalysisField, RealEntry)
         double v = old;
         gdouble(10, 10, &v);
         EXPECT_DOUBLE_EQ(v, c.want) << "typed " << c.typed;
-        EXPECT_EQ(script_left(), c.left) << "typed " << c.typed;
+        EXPECT_EQ(headless_keys_waiting(), c.left) << "typed " << c.typed;
         EXPECT_EQ(getcolor(), BLUE);
     }
 }
@@ -110,7 +109,7 @@ TEST(AnalysisField, IntegerEntry)
         std::int16_t v = old;
         gint(10, 10, &v);
         EXPECT_EQ(v, c.want) << "typed " << c.typed;
-        EXPECT_EQ(script_left(), c.left) << "typed " << c.typed;
+        EXPECT_EQ(headless_keys_waiting(), c.left) << "typed " << c.typed;
     }
 }
 
@@ -139,7 +138,7 @@ TEST(AnalysisField, TextEntry)
         char text[20] = "Old";
         gtext(c.n, 10, 10, text);
         EXPECT_STREQ(text, c.want) << "typed " << c.typed;
-        EXPECT_EQ(script_left(), c.left) << "typed " << c.typed;
+        EXPECT_EQ(headless_keys_waiting(), c.left) << "typed " << c.typed;
     }
 }
 
@@ -184,8 +183,8 @@ template <class F> Shot labelled(F call, const char *label)
     std::filesystem::current_path(dir);
 
     keys("", "");
-    script_key(KEY_SCREENSHOT);
-    script_key('\r');
+    headless_push_key(KEY_SCREENSHOT);
+    headless_push_key('\r');
     call();
     Shot s;
     int w = 0, h = 0;

@@ -2,8 +2,6 @@
 // precision, with "-" for what cannot be found.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -17,6 +15,7 @@
 #include "shell/analysis.h"
 #include "shell/loco.h"
 #include "shell/record.h"
+#include "tests/support/tool_run.h"
 
 namespace
 {
@@ -30,28 +29,14 @@ struct ToolRun {
     std::string err;
 };
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Runs the tool with the arguments, standard input empty; output split in lines.
+// Runs the tool with the arguments; output split in lines.
 ToolRun report(const std::string &args)
 {
-    const std::string dir = testing::TempDir();
-    const std::string out = dir + "analysis_events.out", err = dir + "analysis_events.err";
-    const std::string cmd =
-        std::string("'") + REPORT_EXE + "' " + args + " </dev/null >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(cmd.c_str());
-    ToolRun r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, {}, slurp(err)};
-    std::istringstream lines(slurp(out));
+    const tool_run t = run_report(args);
+    ToolRun r{t.status, {}, t.err};
+    std::istringstream lines(t.out);
     for (std::string l; std::getline(lines, l);)
         r.out.push_back(l);
-    std::remove(out.c_str());
-    std::remove(err.c_str());
     return r;
 }
 

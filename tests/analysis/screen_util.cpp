@@ -4,12 +4,10 @@
 #include <png.h>
 
 #include <cstdio>
-#include <deque>
 
 #include "geometry/gear.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "platform/internal.h"
 #include "shell/loco.h"
 
 static locodata record;
@@ -85,77 +83,3 @@ std::vector<unsigned char> read_png_indices(const std::string &path, int *w, int
     return out;
 }
 
-// --- scripted keyboard over the headless backend ---
-
-constexpr int BARRIER = -100;
-static std::deque<int> script;
-static backend scripted;
-static const backend *base = nullptr;
-
-// A script key is waiting unless a barrier comes first; keys of the headless queue always are.
-static bool scripted_waiting()
-{
-    if (!script.empty() && script.front() != BARRIER)
-        return true;
-    return base->key_waiting();
-}
-
-// Script keys first; at a barrier the headless queue goes first, then the barrier is passed.
-static int scripted_read()
-{
-    if (!script.empty() && script.front() != BARRIER) {
-        int k = script.front();
-        script.pop_front();
-        return k;
-    }
-    if (script.empty() || base->key_waiting())
-        return base->read_key();
-    while (!script.empty() && script.front() == BARRIER)
-        script.pop_front();
-    if (script.empty())
-        return base->read_key();
-    int k = script.front();
-    script.pop_front();
-    return k;
-}
-
-// Wraps the headless backend with the script.
-void script_start()
-{
-    script.clear();
-    base = current_backend();
-    scripted = *base;
-    scripted.key_waiting = scripted_waiting;
-    scripted.read_key = scripted_read;
-    set_backend(&scripted);
-}
-
-void script_keys(const char *s)
-{
-    for (; *s; ++s)
-        script.push_back(static_cast<unsigned char>(*s));
-}
-
-void script_key(int code)
-{
-    script.push_back(code);
-}
-
-void script_special(int scan)
-{
-    script.push_back(0);
-    script.push_back(scan);
-}
-
-void script_barrier()
-{
-    script.push_back(BARRIER);
-}
-
-int script_left()
-{
-    int n = 0;
-    for (int k : script)
-        n += k != BARRIER;
-    return n;
-}

@@ -14,15 +14,3 @@ int column_count(int x, int y0, int y1, int c);
 int row_count(int y, int x0, int x1, int c);
 // Palette indices of an indexed PNG, row by row; empty when it cannot be read.
 std::vector<unsigned char> read_png_indices(const std::string &path, int *w, int *h);
-
-// Typed-key script for screens that discard waiting keys before they read.
-// The headless queue holds every key at once, so a discard would eat them
-// all; here a barrier stands for "the program is now waiting": a discard
-// stops at it, and a key read passes through it. Keys pushed to the headless
-// queue (headless_push_key_after_delays) are seen before a barrier.
-void script_start();             // after graphics_on(): puts the scripted keyboard in place
-void script_keys(const char *s); // each character one key; '\r' RETURN, '\b' backspace
-void script_key(int code);
-void script_special(int scan); // a two-code key: 0, then the scan code
-void script_barrier();
-int script_left(); // keys not yet read (barriers not counted)

@@ -27,10 +27,9 @@ void run_with(const std::vector<const char *> &answers)
 {
     graphics_on();
     default_loco();
-    script_start();
     for (const char *a : answers) {
-        script_barrier();
-        script_keys(a);
+        headless_push_barrier();
+        headless_push_keys(a);
     }
     wcore();
 }
@@ -63,7 +62,7 @@ TEST(AnalysisDriver, ReturnAtFirstAngleSweepsInMidGear)
 {
     run_with({"O", "\r", "99\r", "q"});
     EXPECT_FALSE(graph_active());
-    EXPECT_EQ(script_left(), 0);
+    EXPECT_EQ(headless_keys_waiting(), 0);
     const std::vector<double> got(valtrav, valtrav + NCRANK);
     Expected e = recompute(0.0);
     for (int i : {0, 1, 90, 180, 270, 360})
@@ -89,7 +88,7 @@ TEST(AnalysisDriver, NinetyNineFirstDrawsTheFrameOnly)
     EXPECT_TRUE(text_at(50, 335, "99", LIGHTGRAY));
     EXPECT_EQ(blue_in(50 + 8 * 15, 450, 639, 457), 0) << "the prompt erased";
     EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
-    EXPECT_EQ(script_left(), 0);
+    EXPECT_EQ(headless_keys_waiting(), 0);
 }
 
 TEST(AnalysisDriver, LargerAngleEndsButStays)
@@ -103,7 +102,7 @@ TEST(AnalysisDriver, FiveAnglesFillFiveRows)
 {
     const char *typed[] = {"0", "10", "-10", "20", "-20"};
     run_with({"O", "0\r", "10\r", "-10\r", "20\r", "-20\r", "q"});
-    EXPECT_EQ(script_left(), 0) << "no sixth angle is asked for";
+    EXPECT_EQ(headless_keys_waiting(), 0) << "no sixth angle is asked for";
     for (int run = 1; run <= 5; ++run) {
         const int y = 320 + 15 * run;
         EXPECT_TRUE(text_at(50, y, typed[run - 1], BLUE)) << run;
@@ -132,22 +131,21 @@ TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
     constexpr int FRAMES = 7;
     graphics_on();
     default_loco();
-    script_start();
-    script_barrier();
-    script_keys("M");
-    script_barrier();
-    script_keys("20\r");
+    headless_push_barrier();
+    headless_push_keys("M");
+    headless_push_barrier();
+    headless_push_keys("20\r");
     // Pressed during the seventh frame; typed into the next field it would
     // make the angle -99 and start another animation.
     headless_push_key_after_delays(FRAMES, '-');
-    script_barrier();
-    script_keys("99\r");
-    script_barrier();
-    script_keys("q");
+    headless_push_barrier();
+    headless_push_keys("99\r");
+    headless_push_barrier();
+    headless_push_keys("q");
     wcore();
     EXPECT_EQ(headless_delay_count(), FRAMES);
     EXPECT_EQ(headless_delay_total(), 20L * FRAMES);
-    EXPECT_EQ(script_left(), 0);
+    EXPECT_EQ(headless_keys_waiting(), 0);
     EXPECT_EQ(headless_keys_waiting(), 0);
     // Of the animation only the slide-valve port face is left in blue.
     EXPECT_EQ(blue_in(0, 0, 639, 402), 0);

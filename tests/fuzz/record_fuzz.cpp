@@ -29,9 +29,9 @@ const double locodata::*const reals[] = {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string text(reinterpret_cast<const char *>(data), size);
+    const std::string text(reinterpret_cast<const char*>(data), size);
     std::size_t pos = 0;
     for (int i = 0; i < max_records; i++) {
         locodata rec{};

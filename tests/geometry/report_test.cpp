@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,36 +15,10 @@
 #include "platform/headless.h"
 #include "shell/loco.h"
 #include "shell/record.h"
+#include "tests/support/tool_run.h"
 
 namespace
 {
-
-struct run_result {
-    int status;
-    std::string out, err;
-};
-
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Runs walschaerts-report with the arguments, standard input empty.
-run_result run_report(const std::string& args)
-{
-    std::string dir = testing::TempDir();
-    std::string out = dir + "geometry_report.out", err = dir + "geometry_report.err";
-    std::string cmd =
-        std::string("'") + REPORT_EXE + "' " + args + " </dev/null >'" + out + "' 2>'" + err + "'";
-    int raw = std::system(cmd.c_str());
-    run_result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    return r;
-}
 
 // A loco file holding the default loco changed by `change`.
 template <class F> std::string loco_file(const char* name, F change)
@@ -52,7 +27,7 @@ template <class F> std::string loco_file(const char* name, F change)
     x = &rec;
     defaults();
     change(rec);
-    std::string path = testing::TempDir() + name;
+    std::string path = testing::TempDir() + name + "." + std::to_string(::getpid());
     std::ofstream(path, std::ios::binary) << format_record(rec);
     return path;
 }
@@ -79,7 +54,7 @@ std::string expected_setting()
 
 TEST(GeometryReport, SettingMatchesInProcessGlobals)
 {
-    run_result r = run_report("setting");
+    tool_run r = run_report("setting");
     ASSERT_EQ(r.status, 0) << r.err;
     headless_start();
     static locodata rec;
@@ -93,7 +68,7 @@ TEST(GeometryReport, SettingComputesRoByCriterion)
 {
     std::string path = loco_file("geometry_ro0", [](locodata& r) { r.ro = 0; });
     for (char crit : {'1', '2'}) {
-        run_result r =
+        tool_run r =
             run_report(std::string("setting --ro-criterion ") + crit + " --loco '" + path + "'");
         ASSERT_EQ(r.status, 0) << r.err;
         headless_start();
@@ -110,7 +85,7 @@ TEST(GeometryReport, SettingComputesRoByCriterion)
 TEST(GeometryReport, SweepPrintsARowPerDegree)
 {
     for (const char* angle : {"25", "-15"}) {
-        run_result r = run_report(std::string("sweep --angle ") + angle);
+        tool_run r = run_report(std::string("sweep --angle ") + angle);
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<std::string> v = lines(r.out);
         ASSERT_EQ(v.size(), 362u);
@@ -135,7 +110,7 @@ TEST(GeometryReport, UnassemblableLinkageSaysWhere)
 {
     // a return crank so long that the eccentric rod cannot reach the link all round
     std::string path = loco_file("geometry_long_crank", [](locodata& r) { r.ao = 320; });
-    run_result r = run_report("sweep --angle 0 --loco '" + path + "'");
+    tool_run r = run_report("sweep --angle 0 --loco '" + path + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("set points too far apart in SEEKER\n"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("at crank angle "), std::string::npos) << r.err;
@@ -145,7 +120,7 @@ TEST(GeometryReport, UnassemblableLinkageSaysWhere)
 TEST(GeometryReport, UndefinedSettingIsFatal)
 {
     std::string path = loco_file("geometry_long_crank", [](locodata& r) { r.ab = 800; });
-    run_result r = run_report("setting --loco '" + path + "'");
+    tool_run r = run_report("setting --loco '" + path + "'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("gear cannot be assembled: "), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -154,9 +129,9 @@ TEST(GeometryReport, UndefinedSettingIsFatal)
 
 TEST(GeometryReport, UnreadableLocoIsRefused)
 {
-    std::string path = testing::TempDir() + "geometry_bad_loco";
+    std::string path = testing::TempDir() + "geometry_bad_loco." + std::to_string(::getpid());
     std::ofstream(path) << "a_title_of_twenty_five_ch -1 348\n";
-    run_result r = run_report("setting --loco '" + path + "'");
+    tool_run r = run_report("setting --loco '" + path + "'");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("title longer than 19 characters"), std::string::npos) << r.err;
     std::remove(path.c_str());

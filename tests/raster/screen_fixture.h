@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 // Headless, graphics mode on, defaults in force (white on index 0).
 class RasterScreen : public ::testing::Test
@@ -20,10 +21,20 @@ class RasterScreen : public ::testing::Test
         initgraph(&driver, &mode, "");
         ASSERT_EQ(graphresult(), grOk);
     }
+    // On a failure the screen is kept as <suite>.<test>.png beside the test
+    // binary's working directory, for a person to look at.
+    void TearDown() override
+    {
+        if (!HasFailure())
+            return;
+        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string(t->test_suite_name()) + "." + t->name() + ".png";
+        save_png(name.c_str());
+    }
 };
 
 // Number of screen pixels, absolute coordinates, for which pred(x, y, index) holds.
-inline int count_pixels(const std::function<bool(int, int, int)> &pred)
+inline int count_pixels(const std::function<bool(int, int, int)>& pred)
 {
     int n = 0;
     for (int y = 0; y < SCREEN_H; ++y) {

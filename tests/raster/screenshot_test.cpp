@@ -24,9 +24,9 @@ struct indexed_png {
     std::vector<std::uint32_t> palette; // 0xRRGGBB
 };
 
-bool read_indexed_png(const char *path, indexed_png *out)
+bool read_indexed_png(const char* path, indexed_png* out)
 {
-    std::FILE *f = std::fopen(path, "rb");
+    std::FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -77,9 +77,10 @@ class RasterShot : public RasterScreen
     void TearDown() override
     {
         std::filesystem::current_path(old_);
+        RasterScreen::TearDown();
         std::filesystem::remove_all(dir_);
     }
-    static bool exists(const char *name) { return std::filesystem::exists(name); }
+    static bool exists(const char* name) { return std::filesystem::exists(name); }
     std::filesystem::path old_, dir_;
 };
 
@@ -155,7 +156,7 @@ TEST_F(RasterShot, PngHoldsTheIndicesAndThePaletteInForce)
     EXPECT_EQ(img.pixels[639], YELLOW);
     // Only the finished file is left behind.
     int files = 0;
-    for (const auto &e : std::filesystem::directory_iterator(".")) {
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
         (void)e;
         ++files;
     }
@@ -172,7 +173,7 @@ TEST_F(RasterShot, FailedSaveLeavesNothingAndReportsFalse)
     std::filesystem::create_directory("taken.png/x");
     EXPECT_FALSE(save_png("taken.png"));
     int files = 0;
-    for (const auto &e : std::filesystem::directory_iterator(".")) {
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
         (void)e;
         ++files;
     }

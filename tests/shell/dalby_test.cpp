@@ -31,7 +31,8 @@ class ShellDalby : public ::testing::Test
     temp_cwd dir;
 };
 
-bool finite_record(const locodata &r)
+// True when no dimension of the record is NaN or infinite.
+bool finite_record(const locodata& r)
 {
     const double v[] = {r.yg, r.pk, r.eh,  r.em, r.qf, r.qt, r.tm,  r.ab, r.db, r.dd1, r.pr,
                         r.ao, r.pw, r.lap, r.eg, r.es, r.cs, r.d1c, r.fa, r.ka, r.ro};
@@ -41,7 +42,8 @@ bool finite_record(const locodata &r)
     return true;
 }
 
-void expect_near_rel(double got, double want, const char *what)
+// Equal within tol relative to the size of the value (absolute below 1).
+void expect_near_rel(double got, double want, const char* what)
 {
     EXPECT_NEAR(got, want, tol * std::max(1.0, std::fabs(want))) << what;
 }
@@ -69,7 +71,7 @@ TEST_F(ShellDalby, PresetsOfTheDefaultLocoGiveLapForty)
 
 // Answers typed at the five prompts and the relations the design must meet.
 struct answers {
-    const char *keys;
+    const char* keys;
     double w, co, ld, be;
     int piston;
 };
@@ -80,13 +82,13 @@ class ShellDalbyRelations : public ShellDalby, public ::testing::WithParamInterf
 
 TEST_P(ShellDalbyRelations, HarmonicValveRelationsHold)
 {
-    const answers &a = GetParam();
+    const answers& a = GetParam();
     x->piston = static_cast<std::int16_t>(a.piston);
     const locodata old = *x;
     type_keys(a.keys);
     dalby();
     ASSERT_EQ(typed_left(), 0);
-    const locodata &r = *x;
+    const locodata& r = *x;
     ASSERT_TRUE(finite_record(r));
     EXPECT_EQ(lead, a.ld);
 

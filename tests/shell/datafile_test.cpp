@@ -24,16 +24,17 @@ namespace
 {
 
 // The default loco exactly as the writer puts it in the file, worked by hand.
-const char *const default_lines = "De_Glehn_compound\n-1\n348.000000\n1310.000000\n1390.000000\n"
+const char* const default_lines = "De_Glehn_compound\n-1\n348.000000\n1310.000000\n1390.000000\n"
                                   "1160.000000\n1120.000000\n400.000000\n390.000000\n"
                                   "320.000000\n2200.000000\n0.000000\n260.000000\n90.000000\n"
                                   "60.000000\n27.000000\n75.000000\n775.000000\n500.000000\n"
                                   "370.000000\n680.000000\n280.000000\n1313.182800\n";
 
-std::string records(const std::vector<locodata> &v)
+// The file text of these records, as the writer puts them.
+std::string records(const std::vector<locodata>& v)
 {
     std::string s;
-    for (const locodata &r : v)
+    for (const locodata& r : v)
         s += format_record(r);
     return s;
 }
@@ -45,6 +46,7 @@ std::vector<locodata> four()
             loco_named("D", 1004)};
 }
 
+// n locos titled L1, L2, ... with pk 1000, 1001, ...
 std::vector<locodata> first(int n)
 {
     std::vector<locodata> v;
@@ -106,7 +108,7 @@ TEST_F(ShellDataFile, AppendToAFileThatEndsWellAddsOnlyTheRecord)
 
 TEST_F(ShellDataFile, NonFiniteItemsEndTheReading)
 {
-    for (const char *word : {"nan", "inf", "-inf", "NAN", "1e999"}) {
+    for (const char* word : {"nan", "inf", "-inf", "NAN", "1e999"}) {
         SCOPED_TRACE(word);
         std::string bad = format_record(loco_named("B"));
         bad.replace(bad.find("348.000000"), 10, word);
@@ -138,12 +140,12 @@ TEST_F(ShellDataFile, OneRecordIsLoadedWithoutDialogueAndFileUntouched)
 // The selection dialogue as a table: keys typed, what is loaded, what the
 // console shows, and what the file holds afterwards (indices into the locos).
 struct dialogue_case {
-    const char *what;
+    const char* what;
     int in_file;
-    const char *keys;
-    const char *loaded;
+    const char* keys;
+    const char* loaded;
     std::vector<int> file_after;
-    std::vector<const char *> console_has;
+    std::vector<const char*> console_has;
 };
 
 class ShellDialogue : public ShellDataFile, public ::testing::WithParamInterface<dialogue_case>
@@ -152,7 +154,7 @@ class ShellDialogue : public ShellDataFile, public ::testing::WithParamInterface
 
 TEST_P(ShellDialogue, LoadsAndRewritesAsTyped)
 {
-    const dialogue_case &c = GetParam();
+    const dialogue_case& c = GetParam();
     std::vector<locodata> all = four();
     all.resize(c.in_file);
     std::string before = records(all);
@@ -166,7 +168,7 @@ TEST_P(ShellDialogue, LoadsAndRewritesAsTyped)
     for (int i : c.file_after)
         after.push_back(all[i]);
     EXPECT_EQ(slurp("vorndata"), records(after));
-    for (const char *s : c.console_has)
+    for (const char* s : c.console_has)
         EXPECT_NE(headless_console().find(s), std::string::npos) << "missing: " << s;
     EXPECT_EQ(headless_keys_waiting(), 0);
     EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"}); // no temporary file left
@@ -206,9 +208,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, 1},
                       {"selection doesn't exist, try again\t"}},
         dialogue_case{"wrong choice keys ignored", 2, "1\rxq\rD", "B", {1}, {}}),
-    [](const ::testing::TestParamInfo<dialogue_case> &i) {
+    [](const ::testing::TestParamInfo<dialogue_case>& i) {
         std::string n = i.param.what;
-        for (char &ch : n)
+        for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';
         return n;
@@ -236,7 +238,7 @@ TEST_F(ShellDataFile, TwelveRecordsOfferNineAndKeepAllOthersOnDeletion)
     headless_push_keys("1\rD1\rL");
     input("vorndata");
 
-    const std::string &con = headless_console();
+    const std::string& con = headless_console();
     EXPECT_NE(con.find("8 L9\n"), std::string::npos); // renumbered after the deletion
     EXPECT_EQ(con.find("9 L10"), std::string::npos);
     EXPECT_STREQ(x->name, "L2");
@@ -249,7 +251,7 @@ TEST_F(ShellDataFile, NineRecordsAreOfferedFromTwelve)
     spit("vorndata", records(first(12)));
     headless_push_keys("10\r9\rL");
     input("vorndata");
-    const std::string &con = headless_console();
+    const std::string& con = headless_console();
     EXPECT_NE(con.find("9 L9\n\nselect loco\tselection doesn't exist"), std::string::npos);
     EXPECT_STREQ(x->name, "L9");
 }
@@ -314,7 +316,7 @@ TEST_F(ShellDataFile, MissingFileGivesDefaultsAndCreatesNothing)
 
 TEST_F(ShellDataFile, FileWithoutReadableRecordGivesDefaultsUntouched)
 {
-    for (const char *text : {"", "\n \r\n", "junk 1 2 3\n"}) {
+    for (const char* text : {"", "\n \r\n", "junk 1 2 3\n"}) {
         SCOPED_TRACE(text);
         spit("vorndata", text);
         headless_clear_console();
@@ -342,9 +344,9 @@ TEST_F(ShellDataFile, UpperCaseFileIsFoundForLowerCaseName)
 TEST_F(ShellDataFile, FileNameResolution)
 {
     struct name_case {
-        std::vector<const char *> files;
-        const char *asked;
-        const char *want;
+        std::vector<const char*> files;
+        const char* asked;
+        const char* want;
     };
     const name_case cases[] = {
         {{}, "VORNDATA", "vorndata"},
@@ -355,9 +357,9 @@ TEST_F(ShellDataFile, FileNameResolution)
         {{}, "../vorndata", ""},
         {{}, "", ""},
     };
-    for (const name_case &c : cases) {
+    for (const name_case& c : cases) {
         temp_cwd inner;
-        for (const char *f : c.files)
+        for (const char* f : c.files)
             spit(f, "x");
         EXPECT_EQ(datafile_path(c.asked), c.want) << c.asked;
     }
@@ -371,6 +373,7 @@ TEST_F(ShellDataFile, FileNameResolution)
 namespace
 {
 int fail_at = -1;
+// Seam: the step numbered fail_at fails with EIO.
 int fail_step(int step)
 {
     return step == fail_at ? EIO : 0;
@@ -414,6 +417,7 @@ TEST_F(ShellDataFile, FailedDirectorySyncStillCountsTheRewrite)
 namespace
 {
 int kill_at = -1;
+// Seam: the process dies at the step numbered kill_at, as on a power cut.
 int kill_step(int step)
 {
     if (step == kill_at)
@@ -448,7 +452,7 @@ TEST_F(ShellDataFile, KilledRewriteLeavesOldOrNewNeverAMix)
         std::string now = slurp("vorndata");
         // Up to the rename the old file stands; from then on the new one.
         EXPECT_EQ(now, step <= DF_RENAME ? before : after);
-        for (const std::string &n : dir_names())
+        for (const std::string& n : dir_names())
             if (n != "vorndata")
                 unlink(n.c_str()); // a temporary file the killed writer left
     }
@@ -513,7 +517,7 @@ TEST_F(ShellDataFile, ConsoleInputEndingEndsTheProgram)
     try {
         input("vorndata");
         FAIL() << "input returned without a selection";
-    } catch (const ProgramEnded &e) {
+    } catch (const ProgramEnded& e) {
         EXPECT_EQ(e.status, 1);
     }
     EXPECT_EQ(slurp("vorndata"), records({loco_named("A"), loco_named("B")}));

@@ -39,17 +39,18 @@ class ShellEditor : public ::testing::Test
         picture();
         table();
     }
-    void run(const std::string &keys)
+    void run(const std::string& keys)
     {
         type_keys(keys.c_str());
         data();
         EXPECT_EQ(typed_left(), 0) << "keys left over";
     }
-    bool strip_text(int x0, int y0, const char *s) { return text_at(x0, strip + y0, s, BLUE); }
+    bool strip_text(int x0, int y0, const char* s) { return text_at(x0, strip + y0, s, BLUE); }
     temp_cwd dir;
 };
 
-bool same(const locodata &a, const locodata &b)
+// Byte-equal records: every field and the whole title buffer.
+bool same(const locodata& a, const locodata& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }

@@ -3,31 +3,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "shell/record.h"
 #include "shell_support.h"
+#include "tests/support/tool_run.h"
 
 namespace
 {
 
-struct run_result {
-    int status;
-    std::string out, err;
-};
-
-// Runs walschaerts-report in the current directory with standard input empty.
-run_result report(const std::string &args)
+// Runs walschaerts-report in the current directory.
+tool_run report(const std::string& args)
 {
-    std::string cmd =
-        std::string("'") + REPORT_EXE + "' " + args + " </dev/null >report.out 2>report.err";
-    int raw = std::system(cmd.c_str());
-    run_result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp("report.out"), slurp("report.err")};
-    std::remove("report.out");
-    std::remove("report.err");
-    return r;
+    return run_report(args);
 }
 
 // A, B, A again (with another pk), then a record that does not convert.
@@ -50,7 +39,7 @@ class ShellReport : public ::testing::Test
 TEST_F(ShellReport, ListShowsEveryReadableRecordAndWhereReadingStopped)
 {
     spit("Vorndata", three_and_bad()); // found without --file, whatever its case
-    run_result r = report("list");
+    tool_run r = report("list");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1 A\n2 B\n3 A\n"
                      "stopped: record 4: item 2 (piston) is not an integer\n");
@@ -66,7 +55,7 @@ TEST_F(ShellReport, ListCountsBeyondNine)
     for (int i = 1; i <= 12; i++)
         text += format_record(loco_named(("L" + std::to_string(i)).c_str()));
     spit("vorndata", text);
-    run_result r = report("list");
+    tool_run r = report("list");
     EXPECT_NE(r.out.find("\n12 L12\nstopped: end of file\n"), std::string::npos);
 }
 
@@ -76,14 +65,14 @@ TEST_F(ShellReport, RecordAndTitleChooseTheSameLocoAsAOneRecordFile)
     spit("b_alone", format_record(loco_named("B", 1320)));
     spit("a2_alone", format_record(loco_named("A", 1290)));
     spit("a1_alone", format_record(loco_named("A", 1300)));
-    run_result want_b = report("setting --loco b_alone");
+    tool_run want_b = report("setting --loco b_alone");
     ASSERT_EQ(want_b.status, 0);
     EXPECT_EQ(report("setting --file many --record 2").out, want_b.out);
     EXPECT_EQ(report("setting --file many --title B").out, want_b.out);
     EXPECT_EQ(report("setting --file many --record 3").out, report("setting --loco a2_alone").out);
     EXPECT_EQ(report("setting --file many").out, report("setting --loco a1_alone").out);
 
-    run_result dup = report("setting --file many --title A");
+    tool_run dup = report("setting --file many --title A");
     EXPECT_EQ(dup.status, 0);
     EXPECT_EQ(dup.out, report("setting --loco a1_alone").out);
     EXPECT_NE(dup.err.find("warning: many holds 2 records titled A; using the first, record 1"),
@@ -94,8 +83,8 @@ TEST_F(ShellReport, MissingRecordsAndBadOptionsAreRefused)
 {
     spit("many", three_and_bad());
     struct refusal {
-        const char *args;
-        const char *err_has; // nullptr: any message from the option parser
+        const char* args;
+        const char* err_has; // nullptr: any message from the option parser
     };
     const refusal cases[] = {
         {"setting --file many --record 4", "no record 4; 3 readable (reading stopped at record 4"},
@@ -107,8 +96,8 @@ TEST_F(ShellReport, MissingRecordsAndBadOptionsAreRefused)
         {"setting --record 1", nullptr},
         {"setting --loco many --file many", nullptr},
     };
-    for (const refusal &c : cases) {
-        run_result r = report(c.args);
+    for (const refusal& c : cases) {
+        tool_run r = report(c.args);
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
         if (c.err_has) {

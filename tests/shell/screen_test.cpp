@@ -36,6 +36,7 @@ int count_row(int y, int x0, int x1, int c)
     return n;
 }
 
+// Counts pixels of colour c on a vertical run of the screen.
 int count_col(int xx, int y0, int y1, int c)
 {
     int n = 0;
@@ -50,7 +51,7 @@ TEST_F(ShellPicture, LabelsAndPromptStandAtTheirPlaces)
 {
     struct label {
         int x, y;
-        const char *s;
+        const char* s;
     };
     const label labels[] = {
         {470, 190, "a"},  {433, 248, "b"}, {115, 190, "d"},
@@ -60,7 +61,7 @@ TEST_F(ShellPicture, LabelsAndPromptStandAtTheirPlaces)
         {265, 170, "r"},  {437, 158, "o"}, {265, 130, "h"},
         {470, 90, "k"},   {470, 30, "f"},  {50, 260, "RETURN to accept, else enter new value"},
     };
-    for (const label &l : labels)
+    for (const label& l : labels)
         EXPECT_TRUE(text_at(l.x, l.y, l.s, BLUE)) << l.s;
 }
 
@@ -79,7 +80,7 @@ TEST_F(ShellPicture, MembersAreSolidBlue)
         {345, 40},  {245, 52},  {235, 112},             // q, t, m
         {275, 100}, {185, 100},                         // p on the link; midpoint of e-h
     };
-    for (const pt &p : on_members)
+    for (const pt& p : on_members)
         EXPECT_EQ(screen_pixel(p.x, p.y), BLUE) << p.x << "," << p.y;
 }
 
@@ -135,7 +136,7 @@ TEST_F(ShellTable, DefaultLocoLines)
     table();
     struct line_at {
         int x, y;
-        const char *s;
+        const char* s;
     };
     const line_at want[] = {
         {50, 20, "De_Glehn_compound"},
@@ -150,7 +151,7 @@ TEST_F(ShellTable, DefaultLocoLines)
         {50, 125, "Centre of curvature of exp link to r=1000.000"},
         {50, 140, "return crank leads main crank by   89.500 degrees"},
     };
-    for (const line_at &l : want)
+    for (const line_at& l : want)
         EXPECT_TRUE(text_at(l.x, strip + l.y, l.s, BLUE)) << l.s;
     EXPECT_EQ(count_row(strip + 172, 0, 639, BLUE), 0); // the garbage is gone
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
@@ -16,14 +15,13 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "platform/internal.h"
 
 temp_cwd::temp_cwd()
 {
     char buf[4096];
     old_ = getcwd(buf, sizeof buf) ? buf : ".";
     std::string tmpl = (std::filesystem::temp_directory_path() / "shell-test-XXXXXX").string();
-    char *made = mkdtemp(tmpl.data());
+    char* made = mkdtemp(tmpl.data());
     if (!made)
         std::abort();
     dir_ = made;
@@ -39,7 +37,7 @@ temp_cwd::~temp_cwd()
     std::filesystem::remove_all(dir_, ec);
 }
 
-std::string slurp(const char *path)
+std::string slurp(const char* path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -47,13 +45,13 @@ std::string slurp(const char *path)
     return s.str();
 }
 
-void spit(const char *path, const std::string &text)
+void spit(const char* path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
 
-bool exists(const char *path)
+bool exists(const char* path)
 {
     return access(path, F_OK) == 0;
 }
@@ -61,8 +59,8 @@ bool exists(const char *path)
 std::vector<std::string> dir_names()
 {
     std::vector<std::string> names;
-    if (DIR *d = opendir(".")) {
-        while (dirent *e = readdir(d))
+    if (DIR* d = opendir(".")) {
+        while (dirent* e = readdir(d))
             if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
                 names.push_back(e->d_name);
         closedir(d);
@@ -79,9 +77,9 @@ void use_default_loco()
     defaults();
 }
 
-locodata loco_named(const char *title, double pk)
+locodata loco_named(const char* title, double pk)
 {
-    locodata *keep = x;
+    locodata* keep = x;
     locodata r{};
     x = &r;
     defaults();
@@ -91,58 +89,36 @@ locodata loco_named(const char *title, double pk)
     return r;
 }
 
-static std::deque<int> script;
-static backend scripted;
-static const backend *base = nullptr;
-
-// Script keys first, then whatever the headless queue holds. With neither, the
-// program would wait for ever: the run ends as the headless backend ends it
-// (the wrapper is not the headless backend, so end_program would exit).
-static int scripted_read()
-{
-    if (!script.empty()) {
-        int k = script.front();
-        script.pop_front();
-        return k;
-    }
-    if (base->key_waiting())
-        return base->read_key();
-    closegraph();
-    throw ProgramEnded{1};
-}
-
 void headless_graphics()
 {
     headless_start();
     int gd = 0, gm = 0;
     initgraph(&gd, &gm, "");
-    script.clear();
-    base = current_backend();
-    scripted = *base;
-    scripted.read_key = scripted_read;
-    set_backend(&scripted);
 }
 
-void type_keys(const std::string &s)
+void type_keys(const std::string& s)
 {
-    for (char c : s)
-        script.push_back(static_cast<unsigned char>(c));
+    for (char c : s) {
+        headless_push_barrier();
+        headless_push_key(static_cast<unsigned char>(c));
+    }
 }
 
 void type_screenshot()
 {
-    script.push_back(KEY_SCREENSHOT);
+    headless_push_barrier();
+    headless_push_screenshot();
 }
 
 int typed_left()
 {
-    return static_cast<int>(script.size());
+    return headless_keys_waiting();
 }
 
 std::vector<unsigned> read_screenshot()
 {
     std::string name;
-    for (const std::string &n : dir_names())
+    for (const std::string& n : dir_names())
         if (n.rfind("screen-", 0) == 0 && n.size() > 4 && n.substr(n.size() - 4) == ".png")
             name = n;
     if (name.empty())
@@ -161,7 +137,7 @@ std::vector<unsigned> read_screenshot()
     return px;
 }
 
-bool shot_has_text(const std::vector<unsigned> &shot, int x0, int y0, const char *s, int c)
+bool shot_has_text(const std::vector<unsigned>& shot, int x0, int y0, const char* s, int c)
 {
     if (shot.size() != static_cast<std::size_t>(SCREEN_W * SCREEN_H))
         return false;

@@ -14,35 +14,33 @@ class temp_cwd
   public:
     temp_cwd();
     ~temp_cwd();
-    temp_cwd(const temp_cwd &) = delete;
-    temp_cwd &operator=(const temp_cwd &) = delete;
-    const std::string &path() const { return dir_; }
+    temp_cwd(const temp_cwd&) = delete;
+    temp_cwd& operator=(const temp_cwd&) = delete;
+    const std::string& path() const { return dir_; }
 
   private:
     std::string old_, dir_;
 };
 
-std::string slurp(const char *path);
-void spit(const char *path, const std::string &text);
-bool exists(const char *path);
+std::string slurp(const char* path);
+void spit(const char* path, const std::string& text);
+bool exists(const char* path);
 // Names in the current directory, sorted.
 std::vector<std::string> dir_names();
 
 // The default loco under another title, with pk changed so records differ.
-locodata loco_named(const char *title, double pk = 1310);
+locodata loco_named(const char* title, double pk = 1310);
 
 // Points x at a record of the test's own and fills it with the default loco.
 void use_default_loco();
 
-// Starts the headless backend with graphics mode on, as after set_graph, and
-// puts the typed-key script below in place.
+// Starts the headless backend with graphics mode on, as after set_graph.
 void headless_graphics();
 
-// Keys typed while the program waits. Screens discard keys already waiting
-// before they read, and the headless queue holds every pushed key at once, so
-// a discard would eat a whole pushed script; script keys are never "waiting",
-// they only come when a key is read. Each character is one key, '\r' RETURN.
-void type_keys(const std::string &s);
+// Keys typed while the program waits: each comes only when a key is read, so
+// the discard of waiting keys before a field never eats them. Each character
+// is one key, '\r' RETURN.
+void type_keys(const std::string& s);
 // A screenshot (screen-NNN.png) when key reading reaches this point.
 void type_screenshot();
 // Script keys not yet read.
@@ -54,4 +52,4 @@ std::vector<unsigned> read_screenshot();
 // True when every glyph pixel of s, drawn at absolute (x0, y0), has colour c
 // in the screenshot. Draws on the live screen (cleared first) to find the glyph
 // pixels, so check the live screen before calling it.
-bool shot_has_text(const std::vector<unsigned> &shot, int x0, int y0, const char *s, int c);
+bool shot_has_text(const std::vector<unsigned>& shot, int x0, int y0, const char* s, int c);

@@ -54,6 +54,14 @@ import -window "$win" window.png
 [ "$(pixel window.png 200 200)" = 0000AA ] || fail "window frame $(pixel window.png 200 200)"
 [ "$(pixel window.png 201 201)" = 0000AA ] || fail "window frame $(pixel window.png 201 201)"
 [ "$(pixel window.png 20 20)" = AAAAAA ] || fail "window background $(pixel window.png 20 20)"
+# A change after the screen was shown reaches the window at the next key wait.
+xdotool key x
+for _ in $(seq 100); do
+    import -window "$win" window2.png
+    [ "$(pixel window2.png 80 80)" = AA0000 ] && break
+    sleep 0.05
+done
+[ "$(pixel window2.png 80 80)" = AA0000 ] || fail "painted square not shown: $(pixel window2.png 80 80)"
 "$wm_close" "$win"
 check_end
 

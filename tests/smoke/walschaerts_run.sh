@@ -2,11 +2,20 @@
 # Smoke run of the real program in a real window: title screen in a terminal,
 # a key, the window, the end. Checks the exit status and that the terminal's
 # settings are the same afterwards.
-# Usage: walschaerts_run.sh WALSCHAERTS [xdotool key names typed into the window...]
+# Usage: walschaerts_run.sh WALSCHAERTS [TERMINAL_KEY...] [--window XDOTOOL_KEY...]
+# After the title screen's key, each TERMINAL_KEY (tmux send-keys names) is
+# typed in the terminal, 0.3 s apart; once the window is there, the
+# XDOTOOL_KEYs are typed into it. With neither, the program must end by itself.
 # shellcheck source=tests/smoke/lib.sh
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
 shift
+term_keys=()
+while [ $# -gt 0 ] && [ "$1" != --window ]; do
+    term_keys+=("$1")
+    shift
+done
+[ $# -gt 0 ] && shift
 need tmux xdotool
 start_xvfb
 cd "$SMOKE_WORK" || exit 1
@@ -19,6 +28,10 @@ RUN
 start_in_tmux "bash run.sh"
 wait_for_text "any key to continue"
 send_keys x
+for k in "${term_keys[@]}"; do
+    sleep 0.3
+    send_keys "$k"
+done
 if [ $# -gt 0 ]; then
     find_window '^walschaerts$' >/dev/null || fail "no window"
     xdotool key --delay 50 "$@"
