@@ -1,6 +1,8 @@
 // Helpers shared by the analysis screen tests.
 #pragma once
 
+#include "tests/support/screen.h"
+
 #include <string>
 #include <vector>
 
@@ -12,5 +14,3 @@ void default_loco();
 int column_count(int x, int y0, int y1, int c);
 // Number of pixels of colour c in row y, columns x0..x1 inclusive.
 int row_count(int y, int x0, int x1, int c);
-// Palette indices of an indexed PNG, row by row; empty when it cannot be read.
-std::vector<unsigned char> read_png_indices(const std::string &path, int *w, int *h);

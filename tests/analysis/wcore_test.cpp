@@ -155,28 +155,9 @@ TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
     EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
 }
 
-// Compares the screen with a stored image; writes the image when none is
-// stored yet, and the actual screen beside the test output on a mismatch.
 void expect_golden(const char *name)
 {
-    const std::string golden = std::string(GOLDEN_DIR) + "/" + name + ".png";
-    if (!std::filesystem::exists(golden)) {
-        ASSERT_TRUE(save_png(golden.c_str()));
-        GTEST_SKIP() << "stored a new image, look at it: " << golden;
-    }
-    int w = 0, h = 0;
-    std::vector<unsigned char> want = read_png_indices(golden, &w, &h);
-    ASSERT_EQ(w, 640);
-    ASSERT_EQ(h, 480);
-    const unsigned char *fb = framebuffer();
-    int diff = 0;
-    for (int i = 0; i < 640 * 480; ++i)
-        diff += fb[i] != want[i];
-    if (diff) {
-        const std::string actual = std::string(ACTUAL_DIR) + "/" + name + ".actual.png";
-        save_png(actual.c_str());
-        ADD_FAILURE() << diff << " pixels differ from " << golden << "; see " << actual;
-    }
+    expect_screen_matches(GOLDEN_DIR, ACTUAL_DIR, name);
 }
 
 TEST(AnalysisDriver, WholeOvalRunDefaultLoco)

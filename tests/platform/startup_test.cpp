@@ -1,11 +1,12 @@
-// The start-up sequence in-process on the headless backend: title screen, the
-// current record, graphics on and off, a normal end.
+// The start-up sequence in-process on the headless backend: the title screen
+// without a key, graphics that cannot start, and the default loco.
 
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/loco.h"
 #include "shell/startup.h"
+#include "tests/support/files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,27 +15,6 @@
 
 namespace
 {
-
-const char *const PREFACE_LINES[] = {
-    "Walchearts valve gear, lifting link version\n",
-    "\n\nany key to continue",
-};
-
-TEST(DesktopStartup, PrefaceThenGraphicsThenNormalEnd)
-{
-    headless_start();
-    headless_push_keys(" z");
-    EXPECT_EQ(run_program(), 0);
-    const std::string &out = headless_console();
-    // The title comes first, the prompt after the credits and one empty line.
-    EXPECT_EQ(out.rfind(PREFACE_LINES[0], 0), 0u) << out;
-    std::size_t prompt = out.find(PREFACE_LINES[1]);
-    ASSERT_NE(prompt, std::string::npos) << out;
-    EXPECT_GT(prompt, std::strlen(PREFACE_LINES[0])); // credit lines in between
-    EXPECT_EQ(headless_keys_waiting(), 1);            // the title screen took exactly one key
-    EXPECT_FALSE(graph_active());
-    ASSERT_NE(x, nullptr);
-}
 
 // Without the key of the title screen, the program ends with the end-of-input
 // message rather than waiting.
@@ -52,9 +32,10 @@ TEST(DesktopStartup, NoKeyAtTitleScreenEnds)
 
 TEST(DesktopStartup, GraphicsFailureAfterTitleScreenEndsWithStatusOne)
 {
+    temp_cwd dir; // no data file: the default loco after one more key
     headless_start();
     headless_fail_graphics(2);
-    headless_push_keys("ab");
+    headless_push_keys("abc");
     int status = -1;
     try {
         run_program();
@@ -75,11 +56,12 @@ TEST(DesktopStartup, GraphicsFailureAfterTitleScreenEndsWithStatusOne)
 // The record the program starts with when there is no data file.
 TEST(DesktopStartup, DefaultsEqualTheTable)
 {
-    headless_start();
-    headless_push_keys(" ");
-    run_program();
-    ASSERT_NE(x, nullptr);
-    const locodata &r = *x;
+    locodata r;
+    std::memset(&r, 0x5a, sizeof r);
+    locodata *keep = x;
+    x = &r;
+    defaults();
+    x = keep;
     EXPECT_STREQ(r.name, "De_Glehn_compound");
     EXPECT_EQ(r.piston, -1);
     const struct {

@@ -6,27 +6,8 @@
 #include <vector>
 
 #include "shell/loco.h"
-
-// Creates a fresh directory, makes it the current one, and on destruction goes
-// back and removes it with everything in it.
-class temp_cwd
-{
-  public:
-    temp_cwd();
-    ~temp_cwd();
-    temp_cwd(const temp_cwd&) = delete;
-    temp_cwd& operator=(const temp_cwd&) = delete;
-    const std::string& path() const { return dir_; }
-
-  private:
-    std::string old_, dir_;
-};
-
-std::string slurp(const char* path);
-void spit(const char* path, const std::string& text);
-bool exists(const char* path);
-// Names in the current directory, sorted.
-std::vector<std::string> dir_names();
+#include "tests/support/files.h"
+#include "tests/support/keys.h"
 
 // The default loco under another title, with pk changed so records differ.
 locodata loco_named(const char* title, double pk = 1310);
@@ -36,15 +17,6 @@ void use_default_loco();
 
 // Starts the headless backend with graphics mode on, as after set_graph.
 void headless_graphics();
-
-// Keys typed while the program waits: each comes only when a key is read, so
-// the discard of waiting keys before a field never eats them. Each character
-// is one key, '\r' RETURN.
-void type_keys(const std::string& s);
-// A screenshot (screen-NNN.png) when key reading reaches this point.
-void type_screenshot();
-// Script keys not yet read.
-int typed_left();
 
 // The one screenshot the test took (screen-*.png in the current directory), read
 // back as 0xRRGGBB per pixel; empty when there is none.

@@ -1,5 +1,6 @@
 #!/bin/bash
-# The real program without any display: after the title screen it says why
+# The real program without any display: after the title screen and the default
+# loco it says why
 # graphics cannot start, waits for a key, and ends with status 1, terminal restored.
 # shellcheck source=tests/smoke/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -14,6 +15,8 @@ stty -g >stty.after
 RUN
 start_in_tmux "bash run.sh; sleep 60"
 wait_for_text "any key to continue"
+send_keys x
+wait_for_text "default values will be used"
 send_keys x
 wait_for_text "Graphics error: no display: DISPLAY is not set"
 wait_for_text "Press any key"

@@ -1,1 +1,0 @@
-// Placeholder so a library with no sources yet still configures.

@@ -1,0 +1,168 @@
+// The whole program in-process, from the title screen to "any key to quit",
+// with a key script in a temporary directory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "geometry/gear.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "shell/loco.h"
+#include "shell/record.h"
+#include "shell/startup.h"
+#include "tests/support/files.h"
+#include "tests/support/keys.h"
+#include "tests/support/screen.h"
+
+namespace
+{
+
+// The default loco under another title and trunnion position.
+locodata loco(const char* title, double pk)
+{
+    locodata r{};
+    locodata* keep = x;
+    x = &r;
+    defaults();
+    x = keep;
+    std::snprintf(r.name, sizeof r.name, "%s", title);
+    r.pk = pk;
+    return r;
+}
+
+// Runs the program to its end; the exit status.
+int run()
+{
+    try {
+        return run_program();
+    } catch (const ProgramEnded& e) {
+        return e.status;
+    }
+}
+
+// Every field of the editor's pass, RETURN at each but pk and the port width.
+const std::string EDIT_PK_AND_PW = std::string("\r") /* piston */ + "\r\r" /* yg eh */ +
+                                   "1300\r" /* pk */ + std::string(6, '\r') /* qf..d_d1 */ +
+                                   "62\r" /* pw */ + "\r" /* lap */ +
+                                   std::string(9, '\r') /* eg..tm */ + "\r" /* ro */;
+
+class E2E : public ::testing::Test
+{
+  protected:
+    void SetUp() override { headless_start(); }
+    temp_cwd dir;
+};
+
+TEST_F(E2E, NoDataFileDefaultLocoOvalsThenQuit)
+{
+    type_keys(" ");  // title screen
+    type_keys(" ");  // the loader's key after "default values will be used"
+    type_keys("N");  // no changes
+    type_keys("O0\r15\r-15\r99\rq");
+    EXPECT_EQ(run(), 0);
+
+    const std::string& out = headless_console();
+    const std::size_t title = out.find("Walchearts valve gear, lifting link version\n");
+    const std::size_t prompt = out.find("any key to continue", title);
+    const std::size_t missing = out.find("cannot open file vorndata\n"
+                                         "default values will be used\n"
+                                         "any key to continue");
+    ASSERT_EQ(title, 0u) << out;
+    ASSERT_NE(prompt, std::string::npos);
+    ASSERT_NE(missing, std::string::npos) << out;
+    EXPECT_LT(prompt, missing);
+    EXPECT_EQ(headless_text_fg(), BLUE);
+    EXPECT_EQ(headless_text_bg(), LIGHTGRAY);
+    EXPECT_STREQ(x->name, "De_Glehn_compound");
+    EXPECT_TRUE(dir_names().empty()) << "nothing saved, no file created";
+    EXPECT_FALSE(graph_active());
+    EXPECT_EQ(typed_left(), 0);
+
+    // The analysis screen as the program left it.
+    for (int col : {63, 114, 165, 216, 267, 318, 369, 420, 471, 522, 573}) {
+        int red = 0;
+        for (int y = 47; y <= 239; ++y)
+            red += screen_pixel(col, y) == RED;
+        EXPECT_GT(red, 100) << "grid column " << col;
+    }
+    EXPECT_TRUE(text_at(50, 315,
+                        "angle     lead     port      cut     lead     port      cut   diedisp",
+                        BLUE));
+    EXPECT_TRUE(text_at(50, 335, "0", BLUE));
+    EXPECT_TRUE(text_at(50, 350, "15", BLUE));
+    EXPECT_TRUE(text_at(50, 365, "-15", BLUE));
+    EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
+    expect_screen_matches(GOLDEN_DIR, ACTUAL_DIR, "default_three_ovals");
+}
+
+TEST_F(E2E, OneRecordWithRoZeroAsksOnTheTerminalThenDraws)
+{
+    locodata rec = loco("Needs_ro", 1310);
+    rec.ro = 0;
+    spit("vorndata", format_record(rec));
+    type_keys(" ");  // title screen
+    type_keys("1");  // equal total swing
+    type_keys(" ");  // any key to proceed
+    type_keys("NO99\rq");
+    EXPECT_EQ(run(), 0);
+
+    const std::string& out = headless_console();
+    const std::size_t menu = out.find("to equalise total swing of expansion link     1\n"
+                                      "to equalise swing at half stroke              2\n");
+    ASSERT_NE(menu, std::string::npos) << out;
+    EXPECT_EQ(out.find("Files available"), std::string::npos) << "one record: no dialogue";
+    double front = NAN, back = NAN;
+    const std::size_t swing = out.find("front swing=", menu);
+    ASSERT_NE(swing, std::string::npos);
+    ASSERT_EQ(std::sscanf(out.c_str() + swing, "front swing=%lf     backswing=%lf", &front, &back),
+              2);
+    EXPECT_EQ(front, back) << "criterion 1 equalises the swings to the printed precision";
+    EXPECT_NE(out.find("any key to proceed\n", swing), std::string::npos);
+
+    EXPECT_TRUE(std::isfinite(x->ro));
+    EXPECT_GT(x->ro, x->ao);
+    EXPECT_NEAR(errt(x->ro), 0.0, 1e-3);  // length units; rtbis stops within 0.001 of ro
+    EXPECT_EQ(slurp("vorndata"), format_record(rec)) << "loading never writes the file";
+    EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
+}
+
+TEST_F(E2E, DeleteLoadEditSaveAndDrawTwoOvals)
+{
+    const locodata a = loco("Alpha", 1300), b = loco("Bravo", 1310), c = loco("Charlie", 1320);
+    spit("vorndata", format_record(a) + format_record(b) + format_record(c));
+    type_keys(" ");               // title screen
+    type_keys("1\rD");            // delete Alpha
+    type_keys("2\rL");            // load Charlie, now number 2
+    type_keys("Y" + EDIT_PK_AND_PW + "N");
+    type_keys("Y" "NewLoco\r");   // save under a new title
+    type_keys("O10\r-20\r99\r");  // two ovals
+    type_screenshot();
+    type_keys("q");
+    EXPECT_EQ(run(), 0);
+
+    const std::string& out = headless_console();
+    const std::size_t first = out.find("Files available are:-\n\n1 Alpha\n2 Bravo\n3 Charlie\n");
+    const std::size_t second = out.find("Files available are:-\n\n1 Bravo\n2 Charlie\n", first);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_NE(second, std::string::npos) << out;
+
+    locodata saved = c;
+    std::strcpy(saved.name, "NewLoco");
+    saved.pk = 1300;
+    saved.pw = 62;
+    EXPECT_EQ(slurp("vorndata"), format_record(b) + format_record(c) + format_record(saved));
+    EXPECT_EQ(format_record(*x), format_record(saved));
+
+    EXPECT_TRUE(text_at(50, 335, "10", BLUE));
+    EXPECT_TRUE(text_at(50, 350, "-20", BLUE));
+    EXPECT_TRUE(text_at(50, 365, "99", LIGHTGRAY)) << "the 99 is erased";
+    EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
+    EXPECT_TRUE(exists("screen-001.png"));
+    expect_screen_matches(GOLDEN_DIR, ACTUAL_DIR, "delete_load_edit_save");
+}
+
+} // namespace

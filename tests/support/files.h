@@ -1,0 +1,27 @@
+// Temporary working directories and whole-file reads and writes for tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Creates a fresh directory, makes it the current one, and on destruction goes
+// back and removes it with everything in it.
+class temp_cwd
+{
+  public:
+    temp_cwd();
+    ~temp_cwd();
+    temp_cwd(const temp_cwd&) = delete;
+    temp_cwd& operator=(const temp_cwd&) = delete;
+    const std::string& path() const { return dir_; }
+
+  private:
+    std::string old_, dir_;
+};
+
+std::string slurp(const char* path);
+void spit(const char* path, const std::string& text);
+bool exists(const char* path);
+// Names in the current directory, sorted.
+std::vector<std::string> dir_names();
+
