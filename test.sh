@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds everything and runs every test: the normal build, then the same suite
-# built with AddressSanitizer and UndefinedBehaviorSanitizer. Ends non-zero on
-# any failure. Missing Debian packages are installed first (as root).
+# built with AddressSanitizer and UndefinedBehaviorSanitizer, then a bounded
+# fuzzing run of the record reader. Ends non-zero on any failure. Missing Debian packages are installed first (as root).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${WALS_BUILD_DIR:-$here/build}
@@ -18,4 +18,12 @@ echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$here" -B "$build-asan" -DWALS_SANITIZE=ON -DWALS_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$build-asan" -j2
 ctest --test-dir "$build-asan" --output-on-failure -j2
+echo "== fuzz the record reader for a bounded time (libFuzzer, clang)"
+cmake -S "$here" -B "$build-fuzz" -DWALS_FUZZ=ON -DWALS_BENCH=OFF \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build "$build-fuzz" --target record_fuzz -j2
+corpus=$(mktemp -d)
+cp "$here"/tests/fuzz/corpus/* "$corpus"
+"$build-fuzz/tests/fuzz/record_fuzz" -max_total_time="${WALS_FUZZ_SECONDS:-30}" "$corpus" 2>&1 | tail -n 3
+rm -rf "$corpus"
 echo "== all tests passed"
