@@ -21,14 +21,14 @@ struct events_options {
     std::vector<double> angles;
 };
 
-static void run_events(const events_options &opt);
+static void run_events(const events_options& opt);
 static void print_value(bool ok, double v);
 
 // Registers the events subcommand.
-void add_events_command(CLI::App &app)
+void add_events_command(CLI::App& app)
 {
     auto opt = std::make_shared<events_options>();
-    CLI::App *sub = app.add_subcommand(
+    CLI::App* sub = app.add_subcommand(
         "events", "lead, port opening, cut-off and die displacement for each lift-arm angle");
     sub->add_option("--angles", opt->angles,
                     "comma-separated lift-arm angles in degrees from mid gear, positive "
@@ -36,23 +36,13 @@ void add_events_command(CLI::App &app)
         ->required()
         ->delimiter(',')
         ->allow_extra_args(false)
-        ->check(CLI::Validator(
-            [](std::string &s) {
-                char *end = nullptr;
-                const double v = std::strtod(s.c_str(), &end);
-                return std::isfinite(v) ? std::string() : "angle must be a finite number";
-            },
-            "FINITE"));
-    add_loco_options(sub, opt->loco);
-    sub->add_option("--ro-criterion", opt->ro_criterion,
-                    "when the record has ro = 0: 1 equal total swing, 2 equal swing at half "
-                    "stroke")
-        ->check(CLI::IsMember({1, 2}));
+        ->check(finite_angle());
+    add_gear_options(sub, opt->loco, opt->ro_criterion);
     sub->callback([opt] { run_events(*opt); });
 }
 
 // The driver's mean valve position, then one sweep and one row per angle.
-static void run_events(const events_options &opt)
+static void run_events(const events_options& opt)
 {
     load_loco(opt.loco);
     set_gear(opt.ro_criterion);

@@ -20,11 +20,7 @@ void add_setting_command(CLI::App& app)
 {
     auto opt = std::make_shared<setting_options>();
     CLI::App* sub = app.add_subcommand("setting", "print b, zr, incl, wmid and ro of the loco");
-    add_loco_options(sub, opt->loco);
-    sub->add_option("--ro-criterion", opt->ro_criterion,
-                    "when the record has ro = 0: 1 equal total swing, 2 equal swing at half "
-                    "stroke")
-        ->check(CLI::IsMember({1, 2}));
+    add_gear_options(sub, opt->loco, opt->ro_criterion);
     sub->callback([opt] { run_setting(*opt); });
 }
 

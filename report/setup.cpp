@@ -1,11 +1,15 @@
 // Batch start-up of the report tool and its account of a fatal position.
 #include "report/setup.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "geometry/gear.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "report/loco_source.h"
 #include "shell/loco.h"
 
 static locodata current; // the one current record of the tool's run
@@ -52,4 +56,26 @@ static void tell_position()
     else
         std::fprintf(stderr, "while setting the gear\n");
     std::fflush(stderr);
+}
+
+// Loco options and the ro criterion, alike on every subcommand.
+void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion)
+{
+    add_loco_options(sub, src);
+    sub->add_option("--ro-criterion", ro_criterion,
+                    "when the record has ro = 0: 1 equal total swing, 2 equal swing at half "
+                    "stroke")
+        ->check(CLI::IsMember({1, 2}));
+}
+
+// An angle the solver can take: a finite number of degrees.
+CLI::Validator finite_angle()
+{
+    return CLI::Validator(
+        [](std::string& s) {
+            char* end = nullptr;
+            const double v = std::strtod(s.c_str(), &end);
+            return std::isfinite(v) ? std::string() : std::string("angle must be a finite number");
+        },
+        "FINITE");
 }

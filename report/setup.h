@@ -3,6 +3,10 @@
 // position reported when the linkage cannot be assembled.
 #pragma once
 
+#include <CLI/CLI.hpp>
+
+struct loco_source;
+
 // Headless batch console (drawn text and fatal messages to standard error) and
 // the current record x.
 void start_batch();
@@ -13,3 +17,9 @@ void set_gear(int ro_criterion);
 void note_position(int crank, double w);
 // Exit status for a loco that cannot be read or an option that cannot be used.
 constexpr int STATUS_BAD_INPUT = 2;
+
+// The options every subcommand takes: where the loco comes from, and the
+// criterion that answers a record with ro = 0.
+void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion);
+// Refuses an angle that is not a finite number.
+CLI::Validator finite_angle();

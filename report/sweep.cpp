@@ -18,6 +18,7 @@ struct sweep_options {
 };
 
 static void run_sweep(const sweep_options& opt);
+static void print_row(int crank, double xg);
 
 // Registers the sweep subcommand.
 void add_sweep_command(CLI::App& app)
@@ -29,18 +30,8 @@ void add_sweep_command(CLI::App& app)
                     "lift-arm angle in degrees from mid gear, positive forwards; a negative "
                     "angle turns the crank backwards")
         ->required()
-        ->check(CLI::Validator(
-            [](std::string& s) {
-                char* end = nullptr;
-                double v = std::strtod(s.c_str(), &end);
-                return std::isfinite(v) ? std::string() : "angle must be a finite number";
-            },
-            "FINITE"));
-    add_loco_options(sub, opt->loco);
-    sub->add_option("--ro-criterion", opt->ro_criterion,
-                    "when the record has ro = 0: 1 equal total swing, 2 equal swing at half "
-                    "stroke")
-        ->check(CLI::IsMember({1, 2}));
+        ->check(finite_angle());
+    add_gear_options(sub, opt->loco, opt->ro_criterion);
     sub->callback([opt] { run_sweep(*opt); });
 }
 
@@ -51,27 +42,19 @@ static void run_sweep(const sweep_options& opt)
     set_gear(opt.ro_criterion);
 
     double maxdie = 0;
-    double mean_valve = 0;
-    for (int crank = 0; crank <= 180; crank += 180) {
-        note_position(crank, 0.0);
-        valtrav[crank] = calculate(0, 0.0, crank, &maxdie);
-        mean_valve += valtrav[crank];
-    }
-    mean_valve = mean_valve / 2.0;
-
-    const double w = opt.angle;
-    const double xp = x->db - x->pk, yp = x->ka;
+    const double mean_valve = mean_valve_position(&maxdie, note_position);
     std::printf("crank posn_d xg valtrav die xr yr xz yz xh yh xm ym xe ye xs ys\n");
-    const int step = w < 0 ? -1 : 1;
-    for (int crank = 0; std::abs(crank) < NCRANK; crank += step) {
-        note_position(crank, w);
-        double xg = calculate(1, w, crank, &maxdie);
-        int i = std::abs(crank);
-        valtrav[i] = xg - mean_valve;
-        double die = std::sqrt((xp - xh) * (xp - xh) + (yp - yh) * (yp - yh));
-        std::printf("%d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
-                    "%.17g %.17g %.17g %.17g\n",
-                    crank, posn_d[i], xg, valtrav[i], die, xr, yr, xz, yz, xh, yh, xm, ym, xe, ye,
-                    xs, ys);
-    }
+    sweep(1, opt.angle, mean_valve, &maxdie, note_position, print_row);
+}
+
+// One row: the crank angle, the crosshead, the valve and every moving gear point.
+static void print_row(int crank, double xg)
+{
+    const int i = std::abs(crank);
+    const double xp = x->db - x->pk, yp = x->ka;
+    const double die = std::sqrt((xp - xh) * (xp - xh) + (yp - yh) * (yp - yh));
+    std::printf("%d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
+                "%.17g %.17g %.17g %.17g\n",
+                crank, posn_d[i], xg, valtrav[i], die, xr, yr, xz, yz, xh, yh, xm, ym, xe, ye, xs,
+                ys);
 }

@@ -19,6 +19,8 @@ double mean_valve_position(double *maxdie, void (*before)(int crank, double w) =
 // to -360 for a negative w, filling posn_d and valtrav by absolute crank
 // angle; *maxdie ends as the largest die displacement of the revolution.
 // `before`, when given, is told the angles of each solver call before it runs
-// (the report tool names them if the linkage cannot be assembled).
+// (the report tool names them if the linkage cannot be assembled); `after` is
+// told the crank angle and valve position once the gear points hold them.
 void sweep(int run, double w, double mean_valve, double *maxdie,
-           void (*before)(int crank, double w) = nullptr);
+           void (*before)(int crank, double w) = nullptr,
+           void (*after)(int crank, double xg) = nullptr);

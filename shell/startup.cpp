@@ -2,10 +2,10 @@
 
 #include "shell/startup.h"
 
-#include "platform/console.h"
-#include "platform/graphics.h"
 #include "display/picture.h"
 #include "geometry/gear.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
 #include "shell/analysis.h"
 #include "shell/datafile.h"
 #include "shell/editor.h"

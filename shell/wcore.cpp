@@ -82,13 +82,16 @@ double mean_valve_position(double *maxdie, void (*before)(int crank, double w))
 
 // One revolution of the crank at lift-arm angle w, backwards for a negative w.
 void sweep(int run, double w, double mean_valve, double *maxdie,
-           void (*before)(int crank, double w))
+           void (*before)(int crank, double w), void (*after)(int crank, double xg))
 {
     const int step = w < 0 ? -1 : 1;
     for (int crank = 0; std::abs(crank) < NCRANK; crank += step) {
         if (before)
             before(crank, w);
-        valtrav[std::abs(crank)] = calculate(run, w, crank, maxdie) - mean_valve;
+        const double xg = calculate(run, w, crank, maxdie);
+        valtrav[std::abs(crank)] = xg - mean_valve;
+        if (after)
+            after(crank, xg);
     }
 }
 

@@ -16,23 +16,11 @@
 #include "shell/startup.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
+#include "tests/support/locos.h"
 #include "tests/support/screen.h"
 
 namespace
 {
-
-// The default loco under another title and trunnion position.
-locodata loco(const char* title, double pk)
-{
-    locodata r{};
-    locodata* keep = x;
-    x = &r;
-    defaults();
-    x = keep;
-    std::snprintf(r.name, sizeof r.name, "%s", title);
-    r.pk = pk;
-    return r;
-}
 
 // Runs the program to its end; the exit status.
 int run()
@@ -59,9 +47,9 @@ class E2E : public ::testing::Test
 
 TEST_F(E2E, NoDataFileDefaultLocoOvalsThenQuit)
 {
-    type_keys(" ");  // title screen
-    type_keys(" ");  // the loader's key after "default values will be used"
-    type_keys("N");  // no changes
+    type_keys(" "); // title screen
+    type_keys(" "); // the loader's key after "default values will be used"
+    type_keys("N"); // no changes
     type_keys("O0\r15\r-15\r99\rq");
     EXPECT_EQ(run(), 0);
 
@@ -89,9 +77,8 @@ TEST_F(E2E, NoDataFileDefaultLocoOvalsThenQuit)
             red += screen_pixel(col, y) == RED;
         EXPECT_GT(red, 100) << "grid column " << col;
     }
-    EXPECT_TRUE(text_at(50, 315,
-                        "angle     lead     port      cut     lead     port      cut   diedisp",
-                        BLUE));
+    EXPECT_TRUE(text_at(
+        50, 315, "angle     lead     port      cut     lead     port      cut   diedisp", BLUE));
     EXPECT_TRUE(text_at(50, 335, "0", BLUE));
     EXPECT_TRUE(text_at(50, 350, "15", BLUE));
     EXPECT_TRUE(text_at(50, 365, "-15", BLUE));
@@ -101,12 +88,12 @@ TEST_F(E2E, NoDataFileDefaultLocoOvalsThenQuit)
 
 TEST_F(E2E, OneRecordWithRoZeroAsksOnTheTerminalThenDraws)
 {
-    locodata rec = loco("Needs_ro", 1310);
+    locodata rec = loco_named("Needs_ro", 1310);
     rec.ro = 0;
     spit("vorndata", format_record(rec));
-    type_keys(" ");  // title screen
-    type_keys("1");  // equal total swing
-    type_keys(" ");  // any key to proceed
+    type_keys(" "); // title screen
+    type_keys("1"); // equal total swing
+    type_keys(" "); // any key to proceed
     type_keys("NO99\rq");
     EXPECT_EQ(run(), 0);
 
@@ -125,21 +112,23 @@ TEST_F(E2E, OneRecordWithRoZeroAsksOnTheTerminalThenDraws)
 
     EXPECT_TRUE(std::isfinite(x->ro));
     EXPECT_GT(x->ro, x->ao);
-    EXPECT_NEAR(errt(x->ro), 0.0, 1e-3);  // length units; rtbis stops within 0.001 of ro
+    EXPECT_NEAR(errt(x->ro), 0.0, 1e-3); // length units; rtbis stops within 0.001 of ro
     EXPECT_EQ(slurp("vorndata"), format_record(rec)) << "loading never writes the file";
     EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
 }
 
 TEST_F(E2E, DeleteLoadEditSaveAndDrawTwoOvals)
 {
-    const locodata a = loco("Alpha", 1300), b = loco("Bravo", 1310), c = loco("Charlie", 1320);
+    const locodata a = loco_named("Alpha", 1300), b = loco_named("Bravo", 1310),
+                   c = loco_named("Charlie", 1320);
     spit("vorndata", format_record(a) + format_record(b) + format_record(c));
-    type_keys(" ");               // title screen
-    type_keys("1\rD");            // delete Alpha
-    type_keys("2\rL");            // load Charlie, now number 2
+    type_keys(" ");    // title screen
+    type_keys("1\rD"); // delete Alpha
+    type_keys("2\rL"); // load Charlie, now number 2
     type_keys("Y" + EDIT_PK_AND_PW + "N");
-    type_keys("Y" "NewLoco\r");   // save under a new title
-    type_keys("O10\r-20\r99\r");  // two ovals
+    type_keys("Y"
+              "NewLoco\r");      // save under a new title
+    type_keys("O10\r-20\r99\r"); // two ovals
     type_screenshot();
     type_keys("q");
     EXPECT_EQ(run(), 0);

@@ -24,17 +24,6 @@ void use_default_loco()
     defaults();
 }
 
-locodata loco_named(const char* title, double pk)
-{
-    locodata* keep = x;
-    locodata r{};
-    x = &r;
-    defaults();
-    x = keep;
-    std::snprintf(r.name, sizeof r.name, "%s", title);
-    r.pk = pk;
-    return r;
-}
 
 void headless_graphics()
 {

@@ -8,9 +8,8 @@
 #include "shell/loco.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
+#include "tests/support/locos.h"
 
-// The default loco under another title, with pk changed so records differ.
-locodata loco_named(const char* title, double pk = 1310);
 
 // Points x at a record of the test's own and fills it with the default loco.
 void use_default_loco();

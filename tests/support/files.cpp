@@ -14,7 +14,8 @@ temp_cwd::temp_cwd()
 {
     char buf[4096];
     old_ = getcwd(buf, sizeof buf) ? buf : ".";
-    std::string tmpl = (std::filesystem::temp_directory_path() / "walschaerts-test-XXXXXX").string();
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "walschaerts-test-XXXXXX").string();
     char* made = mkdtemp(tmpl.data());
     if (!made)
         std::abort();
@@ -62,4 +63,3 @@ std::vector<std::string> dir_names()
     std::sort(names.begin(), names.end());
     return names;
 }
-

@@ -24,4 +24,3 @@ void spit(const char* path, const std::string& text);
 bool exists(const char* path);
 // Names in the current directory, sorted.
 std::vector<std::string> dir_names();
-

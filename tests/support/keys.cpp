@@ -21,4 +21,3 @@ int typed_left()
 {
     return headless_keys_waiting();
 }
-

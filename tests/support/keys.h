@@ -11,4 +11,3 @@ void type_keys(const std::string& s);
 void type_screenshot();
 // Script keys not yet read.
 int typed_left();
-

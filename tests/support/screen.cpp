@@ -10,7 +10,7 @@
 #include "platform/graphics.h"
 
 // Decodes an open PNG file; false when libpng gives up on it.
-static bool decode_png(std::FILE *f, std::vector<unsigned char> &out, int *w, int *h)
+static bool decode_png(std::FILE* f, std::vector<unsigned char>& out, int* w, int* h)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -33,10 +33,10 @@ static bool decode_png(std::FILE *f, std::vector<unsigned char> &out, int *w, in
 }
 
 // Reads an indexed PNG as one byte per pixel.
-std::vector<unsigned char> read_png_indices(const std::string &path, int *w, int *h)
+std::vector<unsigned char> read_png_indices(const std::string& path, int* w, int* h)
 {
     std::vector<unsigned char> out;
-    std::FILE *f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return out;
     if (!decode_png(f, out, w, h))
@@ -58,7 +58,7 @@ void expect_screen_matches(const char* golden_dir, const char* actual_dir, const
     std::vector<unsigned char> want = read_png_indices(golden, &w, &h);
     ASSERT_EQ(w, 640);
     ASSERT_EQ(h, 480);
-    const unsigned char *fb = framebuffer();
+    const unsigned char* fb = framebuffer();
     int diff = 0;
     for (int i = 0; i < 640 * 480; ++i)
         diff += fb[i] != want[i];
@@ -68,4 +68,3 @@ void expect_screen_matches(const char* golden_dir, const char* actual_dir, const
         ADD_FAILURE() << diff << " pixels differ from " << golden << "; see " << actual;
     }
 }
-

@@ -25,7 +25,8 @@ std::string slurp(const std::string& path)
 tool_run run_report(const std::string& args)
 {
     // ctest runs tests in parallel processes: the capture files carry the process id.
-    const std::string base = testing::TempDir() + "walschaerts_report." + std::to_string(::getpid());
+    const std::string base =
+        testing::TempDir() + "walschaerts_report." + std::to_string(::getpid());
     const std::string out = base + ".out", err = base + ".err";
     const std::string cmd =
         std::string("'") + REPORT_EXE + "' " + args + " </dev/null >'" + out + "' 2>'" + err + "'";

@@ -5,7 +5,7 @@
 #include <string>
 
 struct tool_run {
-    int status;  // exit status, -1 when it did not exit normally
+    int status; // exit status, -1 when it did not exit normally
     std::string out, err;
 };
 
