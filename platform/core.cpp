@@ -176,7 +176,8 @@ int getch()
 
 int kbhit()
 {
-    present_if_shown();
+    // No presentation here: an animation polls between erasing one frame and
+    // drawing the next, and the window should go on showing the last frame.
     for (;;) {
         if (key_held)
             return 1;

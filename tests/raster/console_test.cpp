@@ -216,6 +216,8 @@ TEST_F(RasterMode, InjectedFailuresReachGraphresultAndTheMessage)
     EXPECT_STRNE(grapherrormsg(grNotDetected), "");
 }
 
+// A poll for a key does not present: between two frames of an animation the
+// window keeps showing the last frame rather than the erased screen.
 TEST_F(RasterMode, WaitingPresentsTheScreenOnlyInGraphicsMode)
 {
     headless_push_keys("ab");
@@ -225,9 +227,11 @@ TEST_F(RasterMode, WaitingPresentsTheScreenOnlyInGraphicsMode)
     int d, m;
     initgraph(&d, &m, "");
     delay(1);
+    EXPECT_EQ(headless_present_count(), 1);
     kbhit();
+    EXPECT_EQ(headless_present_count(), 1);
     getch();
-    EXPECT_EQ(headless_present_count(), 3);
+    EXPECT_EQ(headless_present_count(), 2);
 }
 
 TEST_F(RasterEnd, EndProgramThrowsWithTheStatusAfterLeavingGraphics)
