@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,10 @@
 
 // Twice the logical size when the desktop has room for it (pixels).
 constexpr int WANT_SCALE = 2;
+// How often a wait looks at the window's events (ms). Waits poll rather than
+// block in SDL: its blocking wait wakes itself through a second X connection
+// that can target a window already closed, and Xlib then ends the process.
+constexpr Uint32 POLL_MS = 2;
 
 // ---------------------------------------------------------------- state
 
@@ -63,6 +68,11 @@ int win_video_init()
     // Our SIGINT handler restores the terminal; SDL's would turn it into a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // A 640 x 480 picture needs no graphics card: the software renderer keeps
+    // the process small (a GL driver alone costs tens of megabytes) and is as
+    // fast here. SDL_RENDER_DRIVER in the environment still overrides it.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         set_reason("video subsystem: ", SDL_GetError());
         return -1;
@@ -161,10 +171,9 @@ void win_present()
 int win_read_key()
 {
     while (keys.empty() && win) {
-        SDL_Event ev;
-        if (!SDL_WaitEvent(&ev))
-            return KEY_EOF; // the event system failed: no key can come any more
-        handle(ev);
+        pump();
+        if (keys.empty() && win)
+            SDL_Delay(POLL_MS);
     }
     if (keys.empty())
         return KEY_EOF;
@@ -185,14 +194,12 @@ void win_pause(int ms)
 {
     Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms > 0 ? ms : 0);
     for (;;) {
+        pump();
         Uint64 now = SDL_GetTicks64();
         if (now >= end)
             break;
-        SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, static_cast<int>(end - now)))
-            handle(ev);
+        SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, POLL_MS)));
     }
-    pump();
 }
 
 // Title of windows opened from now on.
@@ -340,3 +347,4 @@ static int clamp(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
 }
+
