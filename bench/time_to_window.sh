@@ -15,12 +15,12 @@ now_ms() { date +%s%3N; }
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
-# Launch to a visible window titled $2; if the program ends first (nothing
-# after graphics start-up keeps the window), launch to its end.
+# Launch to a visible window titled $2, the terminal's keys $3 coming from a
+# pipe; if the program ends first, launch to its end.
 measure() {
-    local bin=$1 title=$2 t0 t1 pid what=window
+    local bin=$1 title=$2 keys=$3 t0 t1 pid what=window
     t0=$(now_ms)
-    printf 'x' | "$bin" >/dev/null 2>&1 &
+    printf '%s' "$keys" | "$bin" >/dev/null 2>&1 &
     pid=$!
     until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
         if ! kill -0 "$pid" 2>/dev/null; then what=end; break; fi
@@ -32,10 +32,13 @@ measure() {
     echo "$((t1 - t0)) $what"
 }
 
-for prog in "shell/walschaerts:^walschaerts$" "examples/keydemo:^keydemo$"; do
+# walschaerts takes two keys before graphics: the title screen's and the one
+# after "default values will be used" (no data file here).
+for prog in "shell/walschaerts:^walschaerts$:xx" "examples/keydemo:^keydemo$:x"; do
     bin=$build/${prog%%:*}
+    rest=${prog#*:}
     runs=()
-    for _ in 1 2 3 4 5; do runs+=("$(measure "$bin" "${prog#*:}")"); done
+    for _ in 1 2 3 4 5; do runs+=("$(measure "$bin" "${rest%%:*}" "${rest#*:}")"); done
     times=$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | tr '\n' ' ')
     ends=$(printf '%s\n' "${runs[@]}" | cut -d' ' -f2 | sort -u | paste -sd/)
     med=$(printf '%s\n' "${runs[@]}" | cut -d' ' -f1 | median)
