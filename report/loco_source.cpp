@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "report/file_source.h" // [shell]
+#include "report/file_source.h"
 #include "report/setup.h"
 #include "shell/loco.h"
 #include "shell/record.h"
@@ -15,13 +15,13 @@ void add_loco_options(CLI::App* sub, loco_source& src)
 {
     sub->add_option("--loco", src.loco_file,
                     "file holding one loco record (data-file format); default: the built-in loco");
-    add_file_options(sub, src); // [shell] --file, --record, --title
+    add_file_options(sub, src); // --file, --record, --title
 }
 
 // Fills x from the chosen source or ends the run with status 2.
 void load_loco(const loco_source& src)
 {
-    if (!src.file.empty()) { // [shell] a record of a data file
+    if (!src.file.empty()) { // a record of a data file
         load_file_record(src);
         return;
     }

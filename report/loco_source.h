@@ -10,7 +10,7 @@ class App;
 
 struct loco_source {
     std::string loco_file; // --loco: a file holding one record; empty: the default loco
-    // [shell] --file with --record or --title: a record of a data file (report/file_source.cpp)
+    // --file with --record or --title: a record of a data file (report/file_source.cpp)
     std::string file;
     int record = 0;
     std::string title;

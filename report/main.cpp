@@ -7,24 +7,21 @@
 #include "platform/console.h"
 #include "report/setup.h"
 
-// ---- Subcommands: each is defined in its own file; add yours here and below. ----
+// Subcommands, each defined in its own file.
 void add_setting_command(CLI::App& app);
 void add_sweep_command(CLI::App& app);
 void add_events_command(CLI::App& app);
-void add_list_command(CLI::App& app); // [shell] report/file_source.cpp
-// ---- end of subcommands ----
+void add_list_command(CLI::App& app); // report/file_source.cpp
 
 int main(int argc, char** argv)
 {
     CLI::App app{"walschaerts-report: gear setting and valve-gear tables of a loco, for scripts"};
     app.require_subcommand(1);
 
-    // ---- Subcommands (keep in step with the declarations above) ----
     add_setting_command(app);
     add_sweep_command(app);
     add_events_command(app);
-    add_list_command(app); // [shell]
-    // ---- end of subcommands ----
+    add_list_command(app);
 
     start_batch();
     int status = 0;

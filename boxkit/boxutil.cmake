@@ -1,1 +1,0 @@
-target_sources(boxkit PRIVATE boxutil.cpp bdiagram.cpp)

@@ -1,1 +1,0 @@
-target_sources(display PRIVATE movie.cpp)

@@ -1,1 +1,0 @@
-target_sources(geometry PRIVATE dalby.cpp)

@@ -1,1 +1,0 @@
-target_sources(shell PRIVATE datafile.cpp)

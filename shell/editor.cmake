@@ -1,1 +1,0 @@
-target_sources(shell PRIVATE editor.cpp table.cpp)
