@@ -14,13 +14,13 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/mouse.h"
+#include "ui/line_entry.h"
 
 // --- constants ---
 
 constexpr int STR_LEN = 140; // text buffer of the formatted routines, terminator included
 constexpr int NUM_LEN = 10;  // characters of a typed number
 constexpr int KEY_RETURN = 13;
-constexpr int KEY_BACKSPACE = 8;
 constexpr double AXIS_LO = 0.05; // axes span 0.05 to 0.95 of the box (box units)
 constexpr double AXIS_SPAN = 0.9;
 constexpr double TICK_LEN = 0.025;    // tick length, box units
@@ -34,8 +34,6 @@ std::int16_t max_y = 0;
 
 // --- internal declarations ---
 
-enum class entry_kind { real, integer, text };
-
 static void refresh_max();
 static double ratio(double num, double den);
 static int format_str(char* str, const char* fmt, std::va_list ap);
@@ -43,9 +41,10 @@ static void legend_text(char* str, const char* legend);
 static double zero_pos(double lo, double hi);
 static double data_pos(double v, double lo, double hi, double zero);
 static double tick_pos(int n, int count);
-static bool accept_first(entry_kind kind, int key);
-static bool accept_later(entry_kind kind, int key, bool nopoint);
-static std::string box_entry(const BOX* pbox, entry_kind kind, int len, double x, double y);
+static bool real_keys(int key, const std::string& typed);
+static bool integer_keys(int key, const std::string& typed);
+static bool word_keys(int key, const std::string& typed);
+static std::string box_entry(const BOX* pbox, entry_keys accept, int len, double x, double y);
 
 // --- public routines: mapping and drawing ---
 
@@ -348,7 +347,7 @@ void btextin(BOX* pbox, int n, double x, double y, char* text)
 {
     if (n < 1)
         return; // a field of no characters takes no word
-    const std::string buf = box_entry(pbox, entry_kind::text, n, x, y);
+    const std::string buf = box_entry(pbox, word_keys, n, x, y);
     if (buf[0] == KEY_RETURN)
         return;
     std::memcpy(text, buf.c_str(), buf.size() + 1);
@@ -357,7 +356,7 @@ void btextin(BOX* pbox, int n, double x, double y, char* text)
 // Reads a real number at box point (x, y); RETURN first keeps *number.
 void bdoublin(BOX* pbox, double x, double y, double* number)
 {
-    const std::string buf = box_entry(pbox, entry_kind::real, NUM_LEN, x, y);
+    const std::string buf = box_entry(pbox, real_keys, NUM_LEN, x, y);
     if (buf[0] == KEY_RETURN)
         return;
     // Digits, a leading minus and one point: the leading number, or 0 when there is none.
@@ -367,7 +366,7 @@ void bdoublin(BOX* pbox, double x, double y, double* number)
 // Reads an integer at box point (x, y); RETURN first keeps *number.
 void bintin(BOX* pbox, double x, double y, std::int16_t* number)
 {
-    const std::string buf = box_entry(pbox, entry_kind::integer, NUM_LEN, x, y);
+    const std::string buf = box_entry(pbox, integer_keys, NUM_LEN, x, y);
     if (buf[0] == KEY_RETURN)
         return;
     // Ten digits fit a long long; beyond the 16-bit range the nearest end is kept.
@@ -447,85 +446,29 @@ static double tick_pos(int n, int count)
     return (n == 0 ? 0.0 : n * AXIS_SPAN / (count - 1)) + AXIS_LO;
 }
 
-// Keys that may start an entry (RETURN always may).
-static bool accept_first(entry_kind kind, int key)
+// A real: minus, point or digit first; then digits, and a point while there is none.
+static bool real_keys(int key, const std::string& typed)
 {
-    if (key == KEY_RETURN)
-        return true;
-    switch (kind) {
-    case entry_kind::real:
-        return key == '-' || key == '.' || (key >= '0' && key <= '9');
-    case entry_kind::integer:
-        return key == '-' || (key >= '0' && key <= '9');
-    case entry_kind::text:
-        return key >= '0' && key <= 'z';
-    }
-    return false;
+    if (typed.empty())
+        return is_digit(key) || key == '-' || key == '.';
+    return is_digit(key) || (key == '.' && typed.find('.') == std::string::npos);
 }
 
-// Keys that may follow the first character; a real takes one point at most.
-static bool accept_later(entry_kind kind, int key, bool nopoint)
+// An integer: a minus or a digit first, then digits.
+static bool integer_keys(int key, const std::string& typed)
 {
-    if (key == KEY_RETURN || key == KEY_BACKSPACE)
-        return true;
-    switch (kind) {
-    case entry_kind::real:
-        return (key == '.' && nopoint) || (key >= '0' && key <= '9');
-    case entry_kind::integer:
-        return key >= '0' && key <= '9';
-    case entry_kind::text:
-        return key >= '0' && key <= 'z';
-    }
-    return false;
+    return is_digit(key) || (typed.empty() && key == '-');
 }
 
-// The editor behind the three box entries: keys (waiting ones included) until
-// RETURN or len characters; returns the typed text, or a text starting with
-// RETURN when RETURN came first.
-static std::string box_entry(const BOX* pbox, entry_kind kind, int len, double x, double y)
+// A word: "0" to "z" throughout.
+static bool word_keys(int key, const std::string&)
 {
-    const int xpos = box_px(pbox, x);
-    const int ypos = box_py(pbox, y);
-    std::vector<char> temp(len + 1, '\0');
-    int i = 0;
-    bool nopoint = true;
-    for (;;) {
-        const int key = getch();
-        if (key == 0) {
-            getch(); // function and cursor keys: the scan code goes with the 0
-            continue;
-        }
-        if (i == 0) {
-            if (!accept_first(kind, key))
-                continue;
-            if (key == '.')
-                nopoint = false;
-            temp[0] = static_cast<char>(key);
-            if (key != KEY_RETURN)
-                outtextxy(xpos, ypos, temp.data());
-            i = 1;
-        } else {
-            if (!accept_later(kind, key, nopoint))
-                continue;
-            if (key == KEY_BACKSPACE) {
-                --i;
-                setcolor(pbox->bgcol);
-                outtextxy(xpos, ypos, temp.data());
-                if (temp[i] == '.')
-                    nopoint = true;
-                setcolor(pbox->fgcol);
-                temp[i] = '\0';
-                outtextxy(xpos, ypos, temp.data());
-            } else if (key != KEY_RETURN) {
-                if (key == '.')
-                    nopoint = false;
-                temp[i] = static_cast<char>(key);
-                outtextxy(xpos, ypos, temp.data());
-                ++i;
-            }
-        }
-        if (key == KEY_RETURN || i > len - 1)
-            break;
-    }
-    return std::string(temp.data());
+    return is_word_char(key);
+}
+
+// The entry at box point (x, y), keys already waiting taken as typed, drawn in
+// the box's fgcol and erased in its bgcol.
+static std::string box_entry(const BOX* pbox, entry_keys accept, int len, double x, double y)
+{
+    return line_entry(len, box_px(pbox, x), box_py(pbox, y), pbox->bgcol, pbox->fgcol, accept);
 }
