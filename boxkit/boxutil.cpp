@@ -369,13 +369,7 @@ void bintin(BOX* pbox, double x, double y, std::int16_t* number)
     const std::string buf = box_entry(pbox, integer_keys, NUM_LEN, x, y);
     if (buf[0] == KEY_RETURN)
         return;
-    // Ten digits fit a long long; beyond the 16-bit range the nearest end is kept.
-    long long v = std::strtoll(buf.c_str(), nullptr, 10);
-    if (v < INT16_MIN)
-        v = INT16_MIN;
-    if (v > INT16_MAX)
-        v = INT16_MAX;
-    *number = static_cast<std::int16_t>(v);
+    *number = entry_int16(buf);
 }
 
 // --- internal routines ---

@@ -48,13 +48,7 @@ void gint(int xpos, int ypos, std::int16_t* number)
     std::string buf = field_entry(NUM_LEN, xpos, ypos, integer_keys);
     if (buf[0] == KEY_RETURN)
         return;
-    // Ten digits fit a long long; beyond the 16-bit range the nearest end is kept.
-    long long v = std::strtoll(buf.c_str(), nullptr, 10);
-    if (v < INT16_MIN)
-        v = INT16_MIN;
-    if (v > INT16_MAX)
-        v = INT16_MAX;
-    *number = static_cast<std::int16_t>(v);
+    *number = entry_int16(buf);
 }
 
 // Reads one word of at most n characters typed at (xpos, ypos) into text.

@@ -1,6 +1,8 @@
 // The line editor behind every value typed in place on the graphics screen.
 #include "ui/line_entry.h"
 
+#include <cstdlib>
+
 #include "platform/console.h"
 #include "platform/graphics.h"
 
@@ -40,4 +42,15 @@ std::string line_entry(int len, int xpos, int ypos, int erase_colour, int draw_c
             break;
     }
     return typed;
+}
+
+// Ten digits fit a long long; beyond the 16-bit range the nearest end is kept.
+std::int16_t entry_int16(const std::string& typed)
+{
+    long long v = std::strtoll(typed.c_str(), nullptr, 10);
+    if (v < INT16_MIN)
+        v = INT16_MIN;
+    if (v > INT16_MAX)
+        v = INT16_MAX;
+    return static_cast<std::int16_t>(v);
 }

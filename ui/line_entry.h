@@ -1,6 +1,7 @@
 // The line editor behind every value typed in place on the graphics screen.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Whether `key` may be typed next, `typed` holding the characters so far
@@ -15,6 +16,10 @@ using entry_keys = bool (*)(int key, const std::string& typed);
 // when RETURN was the first key (also after everything was rubbed out).
 std::string line_entry(int len, int xpos, int ypos, int erase_colour, int draw_colour,
                        entry_keys accept);
+
+// The integer an entry's text starts with (none: 0); a number beyond the
+// 16-bit range gives the nearest end of it.
+std::int16_t entry_int16(const std::string& typed);
 
 // Keys of the three kinds of entry shared by the editors.
 inline bool is_digit(int key)
