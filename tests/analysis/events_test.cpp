@@ -188,7 +188,7 @@ TEST(AnalysisEvents, HugeValueWidensTheRow)
 
 TEST(AnalysisSummary, RowDrawnUnderItsAngle)
 {
-    graphics_on();
+    headless_graphics();
     setcolor(BLUE);
     Sweep s = mid_stroke_cut();
     for (int run : {1, 5}) {

@@ -42,7 +42,7 @@ void type(const char *s)
 // when the entry starts, `typed` pressed while it waits.
 void keys(const char *before, const char *typed)
 {
-    graphics_on();
+    headless_graphics();
     setbkcolor(LIGHTGRAY);
     setcolor(BLUE);
     type(before);
@@ -237,7 +237,7 @@ TEST(AnalysisField, LabelsShowElevenCharactersOfTheValue)
 TEST(AnalysisField, NothingTypedEndsTheProgramNotTheEntry)
 {
     // Plain headless queue: a key it was already holding is dropped, then input ends.
-    graphics_on();
+    headless_graphics();
     headless_push_keys("5");
     double v = 2;
     EXPECT_THROW(gdouble(10, 10, &v), ProgramEnded);

@@ -28,7 +28,7 @@ struct Frame {
 // Solver positions for the frame at `crank` (lift-arm angle 0), on a cleared screen.
 Frame prepare(int crank)
 {
-    graphics_on();
+    headless_graphics();
     default_loco();
     double maxdie = 0;
     mean_valve_position(&maxdie);

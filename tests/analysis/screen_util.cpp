@@ -10,14 +10,6 @@
 
 static locodata record;
 
-// Headless screen with graphics mode on.
-void graphics_on()
-{
-    headless_start();
-    int driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");
-}
-
 // Default loco, set as at start-up.
 void default_loco()
 {

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-// Headless screen with graphics mode on, viewport the whole screen.
-void graphics_on();
 // The current record set to the default loco with its gear setting done.
 void default_loco();
 // Number of pixels of colour c in column x, rows y0..y1 inclusive.

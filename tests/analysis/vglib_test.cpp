@@ -22,7 +22,7 @@ constexpr double DASH_SHARE = 0.3;
 
 TEST(AnalysisGrid, ElevenVerticalLinesAtTruncatedTenths)
 {
-    graphics_on();
+    headless_graphics();
     grid(27, 60);
     const int cols[] = {63, 114, 165, 216, 267, 318, 369, 420, 471, 522, 573};
     for (int c : cols)
@@ -42,7 +42,7 @@ TEST(AnalysisGrid, ElevenVerticalLinesAtTruncatedTenths)
 
 TEST(AnalysisGrid, FiveHorizontalLinesAtLapAndPortEdges)
 {
-    graphics_on();
+    headless_graphics();
     grid(27, 60);
     // 479 * (0.3 -+ 0.2 * 27 / 87): 113.97 and 173.43.
     const int rows[] = {TOP, 113, MEAN, 173, BOTTOM};
@@ -57,7 +57,7 @@ TEST(AnalysisGrid, FiveHorizontalLinesAtLapAndPortEdges)
 
 TEST(AnalysisGrid, HeadingsInBlueAndStateLeftBehind)
 {
-    graphics_on();
+    headless_graphics();
     grid(27, 60);
     EXPECT_TRUE(text_at(50, 300, HEAD1, BLUE));
     EXPECT_TRUE(text_at(50, 315, HEAD2, BLUE));
@@ -77,7 +77,7 @@ TEST(AnalysisGrid, DegenerateLapAndPortWidth)
         {0, 0, {MEAN, MEAN}},   // neither: no division, lap lines on the mean line
     };
     for (const Case &c : cases) {
-        graphics_on();
+        headless_graphics();
         grid(c.lap, c.pw);
         for (int r : c.lap_rows)
             EXPECT_GE(row_count(r, LEFT, RIGHT, RED), DASH_SHARE * (RIGHT - LEFT)) << c.lap;
@@ -103,7 +103,7 @@ struct Curve {
 
 TEST(AnalysisPlot, DeadCentresOnFrameEdges)
 {
-    graphics_on();
+    headless_graphics();
     Curve c(320, 27);
     plot(c.pis.data(), c.val.data(), 320, 27, 60);
     EXPECT_EQ(screen_pixel(LEFT, MEAN), BLUE);
@@ -117,7 +117,7 @@ TEST(AnalysisPlot, DeadCentresOnFrameEdges)
 
 TEST(AnalysisPlot, ZeroCrankRadiusAndZeroSpanStayOnScreen)
 {
-    graphics_on();
+    headless_graphics();
     Curve c(320, 27);
     plot(c.pis.data(), c.val.data(), 0, 27, 60);
     // Every point at the mid-stroke column 0.5 * 639.
@@ -127,7 +127,7 @@ TEST(AnalysisPlot, ZeroCrankRadiusAndZeroSpanStayOnScreen)
         elsewhere += col == 319 ? 0 : column_count(col, 0, 479, BLUE);
     EXPECT_EQ(elsewhere, 0);
 
-    graphics_on();
+    headless_graphics();
     plot(c.pis.data(), c.val.data(), 320, 0, 0);
     // Every point on the mean line.
     EXPECT_EQ(row_count(MEAN, LEFT, RIGHT, BLUE), RIGHT - LEFT + 1);
@@ -136,7 +136,7 @@ TEST(AnalysisPlot, ZeroCrankRadiusAndZeroSpanStayOnScreen)
 
 TEST(AnalysisScale, FractionsOfTheScreen)
 {
-    graphics_on();
+    headless_graphics();
     EXPECT_DOUBLE_EQ(xscale(0, 320), 639 * 0.5);
     EXPECT_DOUBLE_EQ(xscale(320, 320), 639 * 0.9);
     EXPECT_DOUBLE_EQ(yscale(0, 27, 60), 479 * 0.3);

@@ -25,7 +25,7 @@ constexpr double TOL = 1e-9; // length units: the same solver calls give the sam
 // answers are typed one after another, each once the program waits for it.
 void run_with(const std::vector<const char *> &answers)
 {
-    graphics_on();
+    headless_graphics();
     default_loco();
     for (const char *a : answers) {
         headless_push_barrier();
@@ -129,7 +129,7 @@ TEST(AnalysisDriver, NegativeAngleFillsArraysInTravelOrder)
 TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
 {
     constexpr int FRAMES = 7;
-    graphics_on();
+    headless_graphics();
     default_loco();
     headless_push_barrier();
     headless_push_keys("M");

@@ -45,7 +45,7 @@ class BoxkitGrid : public ::testing::TestWithParam<grid_case>
 TEST_P(BoxkitGrid, HorizontalLinesAtBoxFractions)
 {
     const grid_case& c = GetParam();
-    start_screen();
+    headless_graphics();
     BOX b = full_box();
     bgrid(&b, c.lap, c.pw);
     // Column 639 * 0.14 = 89.46 lies between the first two verticals (63 and 115).
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BoxkitGrid, ElevenVerticalsAtExactFractions)
 {
-    start_screen();
+    headless_graphics();
     BOX b = full_box();
     bgrid(&b, 0, 60);
     // Row 479 * 0.3 = 143.7 crosses only the verticals: 639 * (0.1 + 0.08 k), truncated.
@@ -86,7 +86,7 @@ void sample_arrays(double ab, double amp, double* posn, double* valve)
 
 TEST(BoxkitPlot, DeadCentresOnTheFrameEnds)
 {
-    start_screen();
+    headless_graphics();
     BOX b = full_box();
     double posn[361], valve[361];
     sample_arrays(300, 87, posn, valve);
@@ -101,7 +101,7 @@ TEST(BoxkitPlot, DeadCentresOnTheFrameEnds)
 
 TEST(BoxkitPlot, NoCrankRadiusDrawsAtMidStroke)
 {
-    start_screen();
+    headless_graphics();
     BOX b = full_box();
     double posn[361], valve[361];
     sample_arrays(300, 87, posn, valve);
@@ -143,7 +143,7 @@ TEST(BoxkitSumry, RowStandsRunPlusThreeLinesBelowTheTop)
     double posn[361], valve[361];
     event_arrays(posn, valve);
     for (const auto& c : cases) {
-        start_screen();
+        headless_graphics();
         BOX b = full_box();
         bsumry(&b, posn, valve, 3.5, 100, 10, c.run);
         // x: 639 * 0.1 = 63.9
@@ -153,7 +153,7 @@ TEST(BoxkitSumry, RowStandsRunPlusThreeLinesBelowTheTop)
 
 TEST(BoxkitSumry, HalfHeightBoxSpacesByItsOwnHeight)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 1, 0.5, BLUE, BLACK);
     setcolor(RED);

@@ -26,7 +26,7 @@ BOX part_box()
 
 TEST(BoxkitMap, FullScreenBoxCornersAreScreenCorners)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 1, 1, BLUE, LIGHTGRAY);
     EXPECT_EQ(max_x, 639);
@@ -42,7 +42,7 @@ TEST(BoxkitMap, FullScreenBoxCornersAreScreenCorners)
 
 TEST(BoxkitMap, DrawboxStoresFillsAndOutlines)
 {
-    start_screen();
+    headless_graphics();
     BOX b = part_box();
     EXPECT_EQ(b.ox, 0.25);
     EXPECT_EQ(b.oy, 0.5);
@@ -64,7 +64,7 @@ TEST(BoxkitMap, DrawboxStoresFillsAndOutlines)
 
 TEST(BoxkitMap, BorderOfFullScreenBox)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 1, 1, BLUE, LIGHTGRAY);
     boxborder(&b, RED);
@@ -75,7 +75,7 @@ TEST(BoxkitMap, BorderOfFullScreenBox)
 
 TEST(BoxkitMap, BarSpansBothCornersWithoutOutline)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 1, 1, BLUE, BLACK);
     bbar(&b, 0.25, 0.25, 0.5, 0.5, RED);
@@ -87,7 +87,7 @@ TEST(BoxkitMap, BarSpansBothCornersWithoutOutline)
 
 TEST(BoxkitMap, CircleRadiusInBoxWidths)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 0.5, 1, BLUE, BLACK);
     setcolor(RED);
@@ -116,7 +116,7 @@ class BoxkitAxes : public ::testing::TestWithParam<axis_case>
 TEST_P(BoxkitAxes, AxesPassThroughTheOtherZero)
 {
     const axis_case& c = GetParam();
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 1, 1, BLUE, BLACK);
     setcolor(RED);
@@ -166,7 +166,7 @@ TEST(BoxkitAxes, TicksHangBelowTheXAxisEvenlySpread)
         {5, {31, 175, 319, 463, 607}}, // 0.05 + 0.225 k: 175.7, 463.3
     };
     for (const auto& c : cases) {
-        start_screen();
+        headless_graphics();
         BOX b;
         drawbox(&b, 0, 0, 1, 1, BLUE, BLACK);
         setcolor(RED);
@@ -180,7 +180,7 @@ TEST(BoxkitAxes, TicksHangBelowTheXAxisEvenlySpread)
 
 TEST(BoxkitAxes, TicksPointLeftOfTheYAxis)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 1, 1, BLUE, BLACK);
     setcolor(RED);
@@ -193,7 +193,7 @@ TEST(BoxkitAxes, TicksPointLeftOfTheYAxis)
 
 TEST(BoxkitAxes, LegendIsDrawnLiterally)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 1, 1, BLUE, BLACK);
     setcolor(RED);
@@ -206,7 +206,7 @@ TEST(BoxkitAxes, LegendIsDrawnLiterally)
 
 TEST(BoxkitGraph, FirstPointStartsTheCurveSecondDrawsIt)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 1, 1, BLUE, BLACK);
     AXIS ax;
@@ -226,7 +226,7 @@ TEST(BoxkitGraph, FirstPointStartsTheCurveSecondDrawsIt)
 
 TEST(BoxkitGraph, DegenerateRangeAndBadPointDrawNothingWrong)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 1, 1, BLUE, BLACK);
     AXIS ax;
@@ -246,7 +246,7 @@ TEST(BoxkitGraph, DegenerateRangeAndBadPointDrawNothingWrong)
 
 TEST(BoxkitText, GprintfStepsTenPixelsDown)
 {
-    start_screen();
+    headless_graphics();
     setcolor(RED);
     int x = 10, y = 400;
     EXPECT_EQ(gprintf(&x, &y, "one %d", 1), 5);
@@ -258,7 +258,7 @@ TEST(BoxkitText, GprintfStepsTenPixelsDown)
 
 TEST(BoxkitText, RprintfMovesToTheNextLineFraction)
 {
-    start_screen();
+    headless_graphics();
     setcolor(RED);
     double x = 0.5, y = 0.5;
     rprintf(&x, &y, "%s", "abc");
@@ -269,7 +269,7 @@ TEST(BoxkitText, RprintfMovesToTheNextLineFraction)
 
 TEST(BoxkitText, BoxAndScreenTextLandOnMappedPixels)
 {
-    start_screen();
+    headless_graphics();
     BOX b = part_box();
     setcolor(RED);
     // box (0.5, 0.5) of the part box: 639 * 0.5 = 319.5, 479 * (0.5 - 0.125) = 179.625
@@ -282,7 +282,7 @@ TEST(BoxkitText, BoxAndScreenTextLandOnMappedPixels)
 
 TEST(BoxkitText, LongTextIsCutAt139Characters)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0, 0, 1, 1, BLUE, BLACK);
     setcolor(RED);
@@ -294,7 +294,7 @@ TEST(BoxkitText, LongTextIsCutAt139Characters)
 
 TEST(BoxkitText, WholeScreenLines)
 {
-    start_screen();
+    headless_graphics();
     setcolor(RED);
     amov(0.1, 0.5);
     adraw(0.9, 0.5);

@@ -42,7 +42,7 @@ BOX part_box()
 
 TEST(BoxkitMouse, TrapPlacesAndConfinesThePointer)
 {
-    start_screen();
+    headless_graphics();
     BOX b = part_box();
     mousetrap(&b);
     EXPECT_TRUE(headless_mouse_visible());
@@ -65,7 +65,7 @@ TEST(BoxkitMouse, TrapPlacesAndConfinesThePointer)
 
 TEST(BoxkitMouse, DriverLayerPassesValuesThrough)
 {
-    start_screen();
+    headless_graphics();
     int x = 0, y = 0;
     ms_set_mouse_pos(100, 50);
     EXPECT_EQ(ms_get_mouse_pos(&x, &y), 0);
@@ -88,7 +88,7 @@ TEST(BoxkitMouse, DriverLayerPassesValuesThrough)
 
 TEST(BoxkitMouse, PointerInBoxCoordinates)
 {
-    start_screen();
+    headless_graphics();
     BOX b = part_box();
     struct {
         int px, py, buttons;
@@ -118,7 +118,7 @@ TEST(BoxkitMouse, PointerInBoxCoordinates)
 
 TEST(BoxkitMouse, PointerInScreenFractions)
 {
-    start_screen();
+    headless_graphics();
     max_x = 0; // get_amouse reads the screen size itself
     max_y = 0;
     headless_set_mouse(639, 479, 4);
@@ -150,7 +150,7 @@ class BoxkitDoublin : public ::testing::TestWithParam<real_case>
 TEST_P(BoxkitDoublin, KeyRules)
 {
     const real_case& c = GetParam();
-    start_screen();
+    headless_graphics();
     BOX b = part_box();
     // Keys typed before the call are the entry's keys: none may be discarded.
     push(c.keys);
@@ -187,7 +187,7 @@ TEST(BoxkitIntin, KeyRulesAndClamp)
         {"-99999\r", -32768}, {"32767\r", 32767}, {"9999999999", 32767},
     };
     for (const auto& c : cases) {
-        start_screen();
+        headless_graphics();
         BOX b = part_box();
         push(c.keys);
         std::int16_t v = 99;
@@ -212,7 +212,7 @@ TEST(BoxkitTextin, WordRules)
         {6, "0:z@`\r", "0:z@`", 0},  {1, "q", "q", 0},
     };
     for (const auto& c : cases) {
-        start_screen();
+        headless_graphics();
         BOX b = part_box();
         push(c.keys);
         char text[8] = "old";
@@ -224,7 +224,7 @@ TEST(BoxkitTextin, WordRules)
 
 TEST(BoxkitTextin, FieldOfNoCharactersTakesNoKeys)
 {
-    start_screen();
+    headless_graphics();
     BOX b = part_box();
     push("ab\r");
     char text[4] = "old";
@@ -235,7 +235,7 @@ TEST(BoxkitTextin, FieldOfNoCharactersTakesNoKeys)
 
 TEST(BoxkitEditor, DrawsAtTheBoxPointAndErasesInBackground)
 {
-    start_screen();
+    headless_graphics();
     BOX b;
     drawbox(&b, 0.25, 0.5, 0.5, 0.25, RED, LIGHTGRAY);
     // Box (0.1, 0.5): 639 * 0.3 = 191.7, 479 * 0.375 = 179.625.

@@ -2,18 +2,6 @@
 #include "screen_help.h"
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
-
-// Headless backend with graphics mode on and a cleared screen.
-void start_screen()
-{
-    headless_start();
-    int driver = 0, mode = 0;
-    initgraph(&driver, &mode, "");
-    graphdefaults();
-    cleardevice();
-    setlinestyle(0, 1, 1);
-}
 
 // Rows of column x whose pixel has colour c.
 std::vector<int> rows_with(int x, int c)

@@ -1,11 +1,11 @@
-// Small screen helpers for the box toolkit tests: a fresh headless graphics
-// screen, and the rows or columns where a colour stands.
+// Small screen helpers for the box toolkit tests: the rows or columns where a
+// colour stands.
 #pragma once
+
+#include "tests/support/screen.h"
 
 #include <vector>
 
-// Headless backend, graphics mode on, a cleared screen, solid lines.
-void start_screen();
 // Rows of column x (absolute) whose pixel has colour c.
 std::vector<int> rows_with(int x, int c);
 // Columns of row y (absolute) whose pixel has colour c.

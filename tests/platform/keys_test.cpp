@@ -3,6 +3,7 @@
 #include "platform/console.h"
 #include "platform/desktop_keys.h"
 #include "platform/internal.h"
+#include "sdl_events.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,13 @@ namespace
 {
 
 struct byte_case {
-    const char *name;
+    const char* name;
     std::string bytes;
     std::vector<int> codes; // after the bytes and a timeout
 };
 
 // Feeds every byte, then settles a lone ESC as the read timeout would.
-std::vector<int> decode_all(const std::string &bytes)
+std::vector<int> decode_all(const std::string& bytes)
 {
     key_decoder d;
     std::deque<int> out;
@@ -79,7 +80,7 @@ const byte_case BYTE_CASES[] = {
 };
 
 // Test names instead of byte dumps in ctest's listing.
-void PrintTo(const byte_case &c, std::ostream *os)
+void PrintTo(const byte_case& c, std::ostream* os)
 {
     *os << c.name;
 }
@@ -94,7 +95,7 @@ TEST_P(DesktopDecode, BytesBecomeCodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DesktopDecode, testing::ValuesIn(BYTE_CASES),
-                         [](const testing::TestParamInfo<byte_case> &i) { return i.param.name; });
+                         [](const testing::TestParamInfo<byte_case>& i) { return i.param.name; });
 
 // A sequence that arrives in pieces gives nothing until it is whole, and is
 // pending meanwhile so the reader waits for the rest instead of reporting ESC.
@@ -126,28 +127,8 @@ TEST(DesktopDecodeSplit, TimeoutInsideSequenceLeavesNothingBehind)
     EXPECT_EQ(std::vector<int>(out.begin(), out.end()), (std::vector<int>{'q'}));
 }
 
-SDL_Event key_down(SDL_Keycode sym)
-{
-    SDL_Event ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.type = SDL_KEYDOWN;
-    ev.key.state = SDL_PRESSED;
-    ev.key.keysym.sym = sym;
-    ev.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
-    return ev;
-}
-
-SDL_Event text_input(const char *s)
-{
-    SDL_Event ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.type = SDL_TEXTINPUT;
-    std::strncpy(ev.text.text, s, sizeof ev.text.text - 1);
-    return ev;
-}
-
 struct sdl_case {
-    const char *name;
+    const char* name;
     SDL_Event ev;
     std::vector<int> codes;
 };
@@ -185,7 +166,7 @@ std::vector<sdl_case> sdl_cases()
 
 TEST(DesktopSdlKeys, EventsBecomeCodes)
 {
-    for (const sdl_case &c : sdl_cases()) {
+    for (const sdl_case& c : sdl_cases()) {
         std::deque<int> out;
         sdl_event_keys(c.ev, out);
         EXPECT_EQ(std::vector<int>(out.begin(), out.end()), c.codes) << c.name;

@@ -6,6 +6,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
+#include "sdl_events.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,11 @@
 // Sanitizer builds: SDL's video start opens a D-Bus connection that libdbus
 // keeps to the end of the process. Not ours to free; full stacks let the
 // suppression see the library.
-extern "C" const char *__lsan_default_suppressions()
+extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n";
 }
-extern "C" const char *__asan_default_options()
+extern "C" const char* __asan_default_options()
 {
     return "fast_unwind_on_malloc=0";
 }
@@ -33,21 +34,13 @@ namespace
 
 void push_key(SDL_Keycode sym)
 {
-    SDL_Event ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.type = SDL_KEYDOWN;
-    ev.key.state = SDL_PRESSED;
-    ev.key.keysym.sym = sym;
-    ev.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_Event ev = key_down(sym);
     ASSERT_EQ(SDL_PushEvent(&ev), 1);
 }
 
-void push_text(const char *s)
+void push_text(const char* s)
 {
-    SDL_Event ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.type = SDL_TEXTINPUT;
-    std::strncpy(ev.text.text, s, sizeof ev.text.text - 1);
+    SDL_Event ev = text_input(s);
     ASSERT_EQ(SDL_PushEvent(&ev), 1);
 }
 
@@ -61,7 +54,7 @@ class DesktopWindow : public testing::Test
         be = desktop_backend();
     }
     void TearDown() override { be->shutdown(); }
-    const backend *be = nullptr;
+    const backend* be = nullptr;
 };
 
 TEST_F(DesktopWindow, KeyEventsComeOutAsPcCodesInOrder)
@@ -109,7 +102,7 @@ TEST_F(DesktopWindow, CloseButtonEndsProgramWithStatusZero)
     try {
         be->read_key();
         ADD_FAILURE() << "read_key returned after the close event";
-    } catch (const ProgramEnded &e) {
+    } catch (const ProgramEnded& e) {
         EXPECT_EQ(e.status, 0);
     }
 }

@@ -25,12 +25,6 @@ void use_default_loco()
 }
 
 
-void headless_graphics()
-{
-    headless_start();
-    int gd = 0, gm = 0;
-    initgraph(&gd, &gm, "");
-}
 
 std::vector<unsigned> read_screenshot()
 {

@@ -9,13 +9,12 @@
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
 #include "tests/support/locos.h"
+#include "tests/support/screen.h"
 
 
 // Points x at a record of the test's own and fills it with the default loco.
 void use_default_loco();
 
-// Starts the headless backend with graphics mode on, as after set_graph.
-void headless_graphics();
 
 // The one screenshot the test took (screen-*.png in the current directory), read
 // back as 0xRRGGBB per pixel; empty when there is none.

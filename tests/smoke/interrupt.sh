@@ -5,20 +5,10 @@
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
 cd "$SMOKE_WORK" || exit 1
-cat >run.sh <<RUN
-unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
-stty -g >stty.before
-"$bin"
-echo \$? >status
-stty -g >stty.after
-RUN
-start_in_tmux "bash run.sh; sleep 60"
+start_program "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; '$bin'"
 wait_for_text "any key to continue"
 sleep 0.2
 send_keys C-c
-wait_for_file status 10
-[ "$(cat status)" = 130 ] || fail "exit status $(cat status), expected 130"
-wait_for_file stty.after 5
-cmp -s stty.before stty.after || fail "terminal settings changed"
+expect_end 130
 wait_for_text "walschaerts: interrupted" 5
 echo "ok: interrupted, status 130, terminal restored"

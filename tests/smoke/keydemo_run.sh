@@ -13,25 +13,13 @@ cd "$SMOKE_WORK" || exit 1
 
 # Starts the demo in a terminal pane, its key codes going to $1.
 start_demo() {
-    rm -f status "$1"
-    cat >run.sh <<RUN
-stty -g >stty.before
-"$bin" keydemo.png >"$1"
-echo \$? >status
-stty -g >stty.after
-RUN
+    rm -f "$1"
     tmux -L "$SMOKE_TMUX" kill-server 2>/dev/null || true
-    start_in_tmux "bash run.sh"
+    start_program "'$bin' keydemo.png >'$1'"
     wait_for_file "$1"
     win=$(find_window '^keydemo$') || fail "no keydemo window"
 }
 
-check_end() {
-    wait_for_file status 10
-    [ "$(cat status)" = 0 ] || fail "exit status $(cat status), expected 0"
-    wait_for_file stty.after 5
-    cmp -s stty.before stty.after || fail "terminal settings changed"
-}
 
 # Run 1: keys, screenshot, what the window shows, close button.
 start_demo codes1.txt
@@ -63,11 +51,11 @@ for _ in $(seq 100); do
 done
 [ "$(pixel window2.png 80 80)" = AA0000 ] || fail "painted square not shown: $(pixel window2.png 80 80)"
 "$wm_close" "$win"
-check_end
+expect_end 0
 
 # Run 2: ESC ends it.
 start_demo codes2.txt
 xdotool key Escape
-check_end
+expect_end 0
 [ "$(cat codes2.txt)" = $'ready\n27' ] || fail "codes: $(tr '\n' ' ' <codes2.txt)"
 echo "ok: key codes, screenshot, window contents, close button, ESC"

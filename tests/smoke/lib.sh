@@ -59,6 +59,30 @@ start_in_tmux() {
     tmux -L "$SMOKE_TMUX" -f /dev/null new-session -d -s smoke -x 120 -y 30 "$1"
 }
 
+# Starts a command line in a fresh tmux pane as the program's terminal, noting
+# the terminal's settings before and after it (stty.before, stty.after) and its
+# exit status (status). The pane stays open afterwards, for its text.
+start_program() {
+    rm -f status stty.before stty.after
+    cat >run.sh <<RUN
+stty -g >stty.before
+$1
+echo \$? >status
+stty -g >stty.after
+RUN
+    start_in_tmux "bash run.sh; sleep 60"
+}
+
+# Waits at most $2 seconds (default 10) for the program's end; fails unless it
+# ended with status $1 and left the terminal's settings as they were.
+expect_end() {
+    wait_for_file status "${2:-10}"
+    [ "$(cat status)" = "$1" ] || fail "exit status $(cat status), expected $1"
+    wait_for_file stty.after 5
+    cmp -s stty.before stty.after ||
+        fail "terminal settings changed: $(cat stty.before) -> $(cat stty.after)"
+}
+
 pane() {
     tmux -L "$SMOKE_TMUX" capture-pane -p -t smoke 2>/dev/null >"$SMOKE_WORK/pane.txt" || true
     cat "$SMOKE_WORK/pane.txt"

@@ -6,14 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
 cd "$SMOKE_WORK" || exit 1
-cat >run.sh <<RUN
-unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
-stty -g >stty.before
-"$bin"
-echo \$? >status
-stty -g >stty.after
-RUN
-start_in_tmux "bash run.sh; sleep 60"
+start_program "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; '$bin'"
 wait_for_text "any key to continue"
 send_keys x
 wait_for_text "default values will be used"
@@ -23,9 +16,6 @@ wait_for_text "Press any key"
 sleep 0.3
 [ -e status ] && fail "ended without waiting for a key"
 send_keys y
-wait_for_file status 10
-[ "$(cat status)" = 1 ] || fail "exit status $(cat status), expected 1"
-wait_for_file stty.after 5
-cmp -s stty.before stty.after || fail "terminal settings changed"
+expect_end 1
 pane | grep -q "input ended" && fail "input ended instead of a key"
 echo "ok: graphics error shown, key waited for, status 1, terminal restored"

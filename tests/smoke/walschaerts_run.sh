@@ -23,13 +23,7 @@ record() {
 { record Alpha 1300 60; record Bravo 1310 60; record Charlie 1320 60; } >vorndata
 { record Bravo 1310 60; record Charlie 1320 60; record NewLoco 1300 62; } >expected
 
-cat >run.sh <<RUN
-stty -g >stty.before
-"$bin"
-echo \$? >status
-stty -g >stty.after
-RUN
-start_in_tmux "bash run.sh"
+start_program "'$bin'"
 wait_for_text "any key to continue"
 send_keys x
 wait_for_text "select loco"
@@ -47,10 +41,7 @@ fields=(Return Return Return 1 3 0 0 Return Return Return Return Return Return R
         Return)
 xdotool key --delay 150 y "${fields[@]}" n y N e w L o c o Return \
     o 1 0 Return minus 2 0 Return 9 9 Return F12 q
-wait_for_file status 30
-[ "$(cat status)" = 0 ] || fail "exit status $(cat status), expected 0"
-wait_for_file stty.after 5
-cmp -s stty.before stty.after || fail "terminal settings changed: $(cat stty.before) -> $(cat stty.after)"
+expect_end 0 30
 cmp -s vorndata expected || fail "data file: $(diff vorndata expected)"
 [ -s screen-001.png ] || fail "F12 saved no screen"
 for col in 63 114 165 216 267 318 369 420 471 522 573; do

@@ -8,6 +8,15 @@
 #include <filesystem>
 
 #include "platform/graphics.h"
+#include "platform/headless.h"
+
+// Headless screen with graphics mode on: the whole screen cleared, defaults set.
+void headless_graphics()
+{
+    headless_start();
+    int driver = 0, mode = 0;
+    initgraph(&driver, &mode, "");
+}
 
 // Decodes an open PNG file; false when libpng gives up on it.
 static bool decode_png(std::FILE* f, std::vector<unsigned char>& out, int* w, int* h)
@@ -45,14 +54,16 @@ std::vector<unsigned char> read_png_indices(const std::string& path, int* w, int
     return out;
 }
 
-// Compares the screen with a stored image; writes the image when none is
-// stored yet, and the actual screen beside the test output on a mismatch.
+// Compares the screen with a stored image; on a mismatch, or with no image
+// stored, writes the actual screen beside the test output and fails.
 void expect_screen_matches(const char* golden_dir, const char* actual_dir, const char* name)
 {
     const std::string golden = std::string(golden_dir) + "/" + name + ".png";
+    const std::string actual = std::string(actual_dir) + "/" + name + ".actual.png";
     if (!std::filesystem::exists(golden)) {
-        ASSERT_TRUE(save_png(golden.c_str()));
-        GTEST_SKIP() << "stored a new image, look at it: " << golden;
+        save_png(actual.c_str());
+        FAIL() << "no stored image " << golden << "; look at " << actual
+               << " and copy it there when it is right";
     }
     int w = 0, h = 0;
     std::vector<unsigned char> want = read_png_indices(golden, &w, &h);
@@ -63,7 +74,6 @@ void expect_screen_matches(const char* golden_dir, const char* actual_dir, const
     for (int i = 0; i < 640 * 480; ++i)
         diff += fb[i] != want[i];
     if (diff) {
-        const std::string actual = std::string(actual_dir) + "/" + name + ".actual.png";
         save_png(actual.c_str());
         ADD_FAILURE() << diff << " pixels differ from " << golden << "; see " << actual;
     }
