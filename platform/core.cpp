@@ -54,11 +54,6 @@ void set_backend(const backend *b)
     current = b;
 }
 
-const backend *current_backend()
-{
-    return be();
-}
-
 // Forgets every piece of dispatch state; the headless backend restarts with it.
 void core_reset()
 {

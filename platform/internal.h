@@ -39,9 +39,8 @@ struct backend {
     void (*mouse_range)(int xmin, int xmax, int ymin, int ymax);
 };
 
-// The backend in use; the headless one until another is selected.
+// Selects the backend in use; the headless one until another is selected.
 void set_backend(const backend* be);
-const backend* current_backend();
 
 // The desktop backend: terminal console, SDL window in graphics mode.
 const backend* desktop_backend();

@@ -96,6 +96,28 @@ TEST(BoxkitMap, CircleRadiusInBoxWidths)
     EXPECT_EQ(cols_with(239, RED), (rows{159 - 63, 159 + 63}));
 }
 
+// Arcs and sectors share the circle's centre and radius; the arc's angles are
+// cut to whole degrees, so 90.9 still stops at the top of the circle.
+TEST(BoxkitMap, ArcAndPiesliceAboutABoxPoint)
+{
+    headless_graphics();
+    BOX b;
+    drawbox(&b, 0, 0, 0.5, 1, BLUE, BLACK);
+    setcolor(RED);
+    barc(&b, 0.5, 0.5, 0.0, 90.9, 0.2); // centre (159, 239), radius 63
+    EXPECT_EQ(screen_pixel(159 + 63, 239), RED);
+    EXPECT_EQ(screen_pixel(159, 239 - 63), RED);
+    EXPECT_NE(screen_pixel(159 - 63, 239), RED);
+    EXPECT_NE(screen_pixel(159, 239 + 63), RED);
+    EXPECT_EQ(count_colour(0, 0, 158, 479, RED), 0) << "nothing left of the centre column";
+
+    setfillstyle(1, GREEN);
+    bpieslice(&b, 0.5, 0.5, 180, 270, 0.2); // lower-left quadrant
+    EXPECT_EQ(screen_pixel(159 - 20, 239 + 20), GREEN);
+    EXPECT_NE(screen_pixel(159 + 20, 239 + 20), GREEN);
+    EXPECT_NE(screen_pixel(159 - 20, 239 - 20), GREEN);
+}
+
 struct axis_case {
     const char* name;
     double x_min, x_max, y_min, y_max;
