@@ -7,8 +7,9 @@
 #include "geometry/gear.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "shell/analysis.h"
-#include "shell/loco.h"
+#include "geometry/revolution.h"
+#include "model/crank.h"
+#include "model/loco.h"
 
 static locodata record;
 

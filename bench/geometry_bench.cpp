@@ -7,8 +7,8 @@
 
 #include "geometry/gear.h"
 #include "platform/headless.h"
-#include "shell/analysis.h"
-#include "shell/loco.h"
+#include "model/crank.h"
+#include "model/loco.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "geometry/gear.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "shell/analysis.h"
-#include "shell/loco.h"
+#include "model/crank.h"
+#include "model/loco.h"
 
 // --- constants ---
 

@@ -24,8 +24,6 @@ static const char *const HEAD2 =
 // --- internal declarations ---
 
 static int lap_row(double lap, double pw, double sign);
-static void one_stroke(const double *pistrav, const double *valtrav, double os, double lap, int s,
-                       valve_events &ev);
 static void append_field(std::string &row, bool ok, double v, int decimals);
 
 // --- public routines ---
@@ -90,18 +88,6 @@ void summary(const double *pistrav, const double *valtrav, double maxdie, double
     outtextxy(ROW_X, ROW_Y0 + ROW_STEP * run, row.c_str());
 }
 
-// Lead, peak opening and cut-off of both strokes, and the die maximum.
-valve_events find_events(const double *pistrav, const double *valtrav, double maxdie, double os,
-                         double lap)
-{
-    valve_events ev{};
-    one_stroke(pistrav, valtrav, os, lap, 0, ev);
-    one_stroke(pistrav, valtrav, os, lap, 180, ev);
-    ev.maxdie = maxdie;
-    ev.maxdie_ok = std::isfinite(maxdie);
-    return ev;
-}
-
 // The seven value fields of an events row.
 std::string events_fields(const valve_events &ev)
 {
@@ -131,45 +117,6 @@ static int lap_row(double lap, double pw, double sign)
     if (lap + pw == 0.0)
         return static_cast<int>(getmaxy() * 0.3);
     return px(getmaxy() * (0.3 + sign * (0.2 * lap / (lap + pw))));
-}
-
-// Events of the stroke starting at index s (0 front, 180 back) into ev.
-static void one_stroke(const double *pistrav, const double *valtrav, double os, double lap, int s,
-                       valve_events &ev)
-{
-    const int k = s == 0 ? 0 : 1;
-    ev.lead[k] = std::fabs(valtrav[s]) - lap;
-    ev.lead_ok[k] = std::isfinite(ev.lead[k]);
-
-    // First local peak of the excursion after the dead centre.
-    int i = s + 1;
-    while (i <= LAST && std::fabs(valtrav[i]) > std::fabs(valtrav[i - 1]))
-        ++i;
-    if (i > LAST) {
-        // Still opening at the end of the arrays: no peak, so no cut-off either.
-        ev.port_ok[k] = ev.cut_ok[k] = false;
-        return;
-    }
-    ev.port[k] = std::fabs(valtrav[i - 1]) - lap;
-    ev.port_ok[k] = std::isfinite(ev.port[k]);
-
-    // The port closes between i - 1 and the first sample at or below the lap.
-    while (i <= LAST && std::fabs(valtrav[i]) > lap)
-        ++i;
-    if (i > LAST) {
-        ev.cut_ok[k] = false;
-        return;
-    }
-    const double den = std::fabs(valtrav[i - 1] - valtrav[i]);
-    if (den == 0.0 || os == 0.0) {
-        ev.cut_ok[k] = false;
-        return;
-    }
-    const double pos =
-        pistrav[i - 1] + (std::fabs(valtrav[i - 1]) - lap) * (pistrav[i] - pistrav[i - 1]) / den;
-    const double pct = ((os + pos) / os) / 2.0 * 100.0;
-    ev.cut[k] = s == 0 ? pct : 100.0 - pct;
-    ev.cut_ok[k] = std::isfinite(ev.cut[k]);
 }
 
 // Appends one right-aligned field of FIELD_W characters (wider when the value needs it).

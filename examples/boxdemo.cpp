@@ -12,8 +12,9 @@
 #include "platform/console.h"
 #include "platform/desktop.h"
 #include "platform/graphics.h"
-#include "shell/analysis.h"
-#include "shell/loco.h"
+#include "geometry/revolution.h"
+#include "model/crank.h"
+#include "model/loco.h"
 
 // --- constants ---
 

@@ -11,7 +11,7 @@
 
 #include "geometry/gear.h"
 #include "platform/graphics.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 #include "ui/field.h"
 
 namespace

@@ -8,8 +8,8 @@
 #include "geometry/numeric.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "shell/analysis.h"
-#include "shell/loco.h"
+#include "model/crank.h"
+#include "model/loco.h"
 #include "ui/choice.h"
 
 static constexpr double deg_per_rad = 57.29577951308232;

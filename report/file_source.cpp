@@ -10,7 +10,7 @@
 #include "report/loco_source.h"
 #include "report/setup.h"
 #include "shell/datafile.h"
-#include "shell/record.h"
+#include "model/record.h"
 
 // --- internal declarations ---
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/loco.h"
+#include "model/loco.h"
 
 namespace CLI
 {

@@ -7,8 +7,8 @@
 
 #include "report/file_source.h"
 #include "report/setup.h"
-#include "shell/loco.h"
-#include "shell/record.h"
+#include "model/loco.h"
+#include "model/record.h"
 
 // Adds --loco to a subcommand.
 void add_loco_options(CLI::App* sub, loco_source& src)

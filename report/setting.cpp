@@ -6,7 +6,7 @@
 #include "geometry/gear.h"
 #include "report/loco_source.h"
 #include "report/setup.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 
 struct setting_options {
     loco_source loco;

@@ -10,7 +10,7 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "report/loco_source.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 
 static locodata current; // the one current record of the tool's run
 static bool solving = false;

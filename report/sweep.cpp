@@ -8,8 +8,9 @@
 #include "geometry/gear.h"
 #include "report/loco_source.h"
 #include "report/setup.h"
-#include "shell/analysis.h"
-#include "shell/loco.h"
+#include "geometry/revolution.h"
+#include "model/crank.h"
+#include "model/loco.h"
 
 struct sweep_options {
     loco_source loco;

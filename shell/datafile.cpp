@@ -16,7 +16,7 @@
 
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "shell/record.h"
+#include "model/record.h"
 #include "ui/choice.h"
 
 // --- constants ---

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/loco.h"
+#include "model/loco.h"
 
 void input(const char* filename);
 void append(const char* filename);

@@ -11,7 +11,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "shell/datafile.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 #include "ui/choice.h"
 #include "ui/field.h"
 

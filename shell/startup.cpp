@@ -9,7 +9,7 @@
 #include "shell/analysis.h"
 #include "shell/datafile.h"
 #include "shell/editor.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 #include "ui/choice.h"
 
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "geometry/gear.h"
 #include "platform/graphics.h"
 #include "shell/editor.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 
 namespace
 {

@@ -9,9 +9,11 @@
 #include "display/movie.h"
 #include "display/vglib.h"
 #include "geometry/gear.h"
+#include "geometry/revolution.h"
+#include "model/crank.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 #include "ui/choice.h"
 #include "ui/field.h"
 
@@ -27,11 +29,6 @@ constexpr int ANGLE_X = 500; // where the moving picture takes its angle
 constexpr int STOP_Y = 465;
 static const char *const PROMPT = "input lift arm angle +ve forwards, 99 to quit ";
 static const char *const STOP = "any key to stop";
-
-// --- shared state ---
-
-double posn_d[NCRANK];
-double valtrav[NCRANK];
 
 // --- internal declarations ---
 
@@ -65,34 +62,6 @@ void wcore()
     outtextxy(PROMPT_X, PROMPT_Y, "any key to quit");
     getch();
     closegraph();
-}
-
-// Mean of the valve-spindle positions at the two dead centres in mid gear.
-double mean_valve_position(double *maxdie, void (*before)(int crank, double w))
-{
-    double mean_valve = 0;
-    for (int crank = 0; crank <= 180; crank += 180) {
-        if (before)
-            before(crank, 0.0);
-        valtrav[crank] = calculate(0, 0.0, crank, maxdie);
-        mean_valve += valtrav[crank];
-    }
-    return mean_valve / 2.0;
-}
-
-// One revolution of the crank at lift-arm angle w, backwards for a negative w.
-void sweep(int run, double w, double mean_valve, double *maxdie,
-           void (*before)(int crank, double w), void (*after)(int crank, double xg))
-{
-    const int step = w < 0 ? -1 : 1;
-    for (int crank = 0; std::abs(crank) < NCRANK; crank += step) {
-        if (before)
-            before(crank, w);
-        const double xg = calculate(run, w, crank, maxdie);
-        valtrav[std::abs(crank)] = xg - mean_valve;
-        if (after)
-            after(crank, xg);
-    }
 }
 
 // --- internal routines ---

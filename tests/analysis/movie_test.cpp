@@ -10,8 +10,9 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "screen_util.h"
-#include "shell/analysis.h"
-#include "shell/loco.h"
+#include "geometry/revolution.h"
+#include "model/crank.h"
+#include "model/loco.h"
 
 namespace
 {

@@ -12,9 +12,10 @@
 #include "display/vglib.h"
 #include "platform/headless.h"
 #include "screen_util.h"
-#include "shell/analysis.h"
-#include "shell/loco.h"
-#include "shell/record.h"
+#include "geometry/revolution.h"
+#include "model/crank.h"
+#include "model/loco.h"
+#include "model/record.h"
 #include "tests/support/tool_run.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "geometry/gear.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 
 static locodata record;
 

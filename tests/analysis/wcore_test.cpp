@@ -13,8 +13,9 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "screen_util.h"
+#include "model/crank.h"
 #include "shell/analysis.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 
 namespace
 {

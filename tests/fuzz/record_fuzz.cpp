@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/record.h"
+#include "model/record.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "geometry/numeric.h"
 #include "platform/console.h"
 #include "platform/headless.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "shell/loco.h"
-#include "shell/record.h"
+#include "model/loco.h"
+#include "model/record.h"
 
 namespace
 {

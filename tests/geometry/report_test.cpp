@@ -13,8 +13,8 @@
 
 #include "geometry/gear.h"
 #include "platform/headless.h"
-#include "shell/loco.h"
-#include "shell/record.h"
+#include "model/loco.h"
+#include "model/record.h"
 #include "tests/support/tool_run.h"
 
 namespace

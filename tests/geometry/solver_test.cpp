@@ -10,8 +10,8 @@
 #include "geometry/numeric.h"
 #include "platform/console.h"
 #include "platform/headless.h"
-#include "shell/analysis.h"
-#include "shell/loco.h"
+#include "model/crank.h"
+#include "model/loco.h"
 
 namespace
 {

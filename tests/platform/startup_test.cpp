@@ -4,7 +4,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "shell/loco.h"
+#include "model/loco.h"
 #include "shell/startup.h"
 #include "tests/support/files.h"
 

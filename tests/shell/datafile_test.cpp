@@ -17,7 +17,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/datafile.h"
-#include "shell/record.h"
+#include "model/record.h"
 #include "shell_support.h"
 
 namespace

@@ -13,7 +13,7 @@
 #include "platform/headless.h"
 #include "shell/datafile.h"
 #include "shell/editor.h"
-#include "shell/record.h"
+#include "model/record.h"
 #include "shell_support.h"
 
 namespace

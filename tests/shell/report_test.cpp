@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/record.h"
+#include "model/record.h"
 #include "shell_support.h"
 #include "tests/support/tool_run.h"
 

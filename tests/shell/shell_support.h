@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/loco.h"
+#include "model/loco.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
 #include "tests/support/locos.h"

@@ -1,5 +1,5 @@
 // Loco records in the data-file format, driven by one table of the 23 fields.
-#include "shell/record.h"
+#include "model/record.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "shell/loco.h"
+#include "model/loco.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "shell/loco.h"
+#include "model/loco.h"
 
 enum class record_status { ok, end, bad };
 

@@ -1,0 +1,4 @@
+#include "model/crank.h"
+
+double posn_d[NCRANK];
+double valtrav[NCRANK];

@@ -1,0 +1,32 @@
+#!/bin/bash
+# Every project include must point down the layers: a folder may include its
+# own headers and those of the folders below it, never one above.
+set -euo pipefail
+root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+declare -A below=(
+    [platform]=""
+    [ui]="platform"
+    [model]=""
+    [geometry]="model ui platform"
+    [study]="geometry model"
+    [plot]="study geometry model"
+    [display]="study geometry model ui platform"
+    [boxkit]="display study geometry model ui platform"
+    [shell]="boxkit display plot study geometry model ui platform"
+    [report]="shell boxkit display plot study geometry model ui platform"
+)
+bad=0
+for dir in "${!below[@]}"; do
+    [ -d "$root/$dir" ] || continue
+    allowed=" $dir ${below[$dir]} "
+    while IFS= read -r hit; do
+        file=${hit%%:*}
+        target=$(sed -E 's/.*#include "([^/"]+)\/.*/\1/' <<<"$hit")
+        if [[ "$allowed" != *" $target "* ]]; then
+            echo "upward include: $hit"
+            bad=1
+        fi
+    done < <(grep -Hn '#include "[a-z]*/' "$root/$dir"/*.h "$root/$dir"/*.cpp 2>/dev/null | sed "s#^$root/##")
+done
+[ $bad -eq 0 ] && echo "every include points downwards"
+exit $bad
