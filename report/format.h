@@ -1,0 +1,24 @@
+// Output formats shared by the study subcommands: an aligned table for
+// people, CSV (RFC 4180, header row) and JSON for scripts. An absent value is
+// "-" in the table, an empty field in CSV and null in JSON.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+enum class out_format { table, csv, json };
+
+// Adds --csv and --json (one at most) to a subcommand.
+void add_format_options(CLI::App* sub, out_format& fmt);
+// A CSV field: quoted when it holds a comma, a quote or a line end.
+std::string csv_text(const std::string& s);
+// A number for CSV: ten significant digits, or an empty field when absent.
+std::string csv_number(bool present, double v);
+// A number for the table: fixed decimals in a field of `width`, or "-".
+std::string table_number(bool present, double v, int width, int decimals);
+// A number for JSON, or null when absent.
+nlohmann::json json_number(bool present, double v);
+// One JSON value as text; bytes that are not UTF-8 become U+FFFD.
+std::string json_text(const nlohmann::json& j);
