@@ -1,0 +1,266 @@
+// The study core: converged positions that keep every member's length, agree
+// with the program's solver to its own accuracy, report failures as values
+// with the program's words, and share nothing between two studies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "geometry/gear.h"
+#include "geometry/numeric.h"
+#include "geometry/revolution.h"
+#include "model/crank.h"
+#include "model/loco.h"
+#include "platform/headless.h"
+#include "study/core.h"
+#include "study/notch.h"
+
+namespace
+{
+
+constexpr double LENGTH_TOL = 1e-9; // length units: every member of a converged position
+constexpr double AGREE_TOL = 1e-5;  // length units: converged against the program's 0.001 secant
+
+struct loco_variant {
+    const char* what;
+    void (*change)(locodata&);
+};
+
+const loco_variant variants[] = {
+    {"default, slide valves", [](locodata&) {}},
+    {"piston valves", [](locodata& r) { r.piston = 1; }},
+    {"crosshead arm offset", [](locodata& r) { r.dd1 = 60; }},
+};
+
+locodata default_loco()
+{
+    locodata r{};
+    locodata* keep = x;
+    x = &r;
+    defaults();
+    x = keep;
+    return r;
+}
+
+double dist(double xa, double ya, double xb_, double yb_)
+{
+    return std::hypot(xa - xb_, ya - yb_);
+}
+
+// Every member's length, every pin on its straight lever, and the die on its slot.
+void expect_members(const study_gear& sg, double xg, const std::string& where)
+{
+    const locodata& r = sg.g.loco;
+    const gear_points& q = sg.g.pt;
+    const double lgs = r.es - r.piston * r.eg;
+    const struct {
+        const char* member;
+        double got, want;
+    } members[] = {
+        {"crank ab", dist(q.xb, q.yb, r.db, 0), r.ab},
+        {"connecting rod db", dist(q.xb, q.yb, q.xd, 0), r.db},
+        {"return crank ao", dist(q.xo, q.yo, r.db, 0), r.ao},
+        {"eccentric rod ro", dist(q.xr, q.yr, q.xo, q.yo), r.ro},
+        {"link tail pr", dist(q.xr, q.yr, sg.g.xp, sg.g.yp), r.pr},
+        {"slot centre zr", dist(q.xz, q.yz, q.xr, q.yr), sg.g.zr},
+        {"slot radius zp", dist(q.xz, q.yz, sg.g.xp, sg.g.yp), r.eh},
+        {"union link cs", dist(q.xs, q.ys, q.xc, -r.d1c), r.cs},
+        {"lever g to s", dist(xg, r.yg, q.xs, q.ys), std::fabs(lgs)},
+        {"lever es", dist(q.xe, q.ye, q.xs, q.ys), r.es},
+        {"lever eg", dist(q.xe, q.ye, xg, r.yg), std::fabs(r.eg)},
+        {"radius rod em", dist(q.xe, q.ye, q.xm, q.ym), r.em},
+        {"radius rod eh", dist(q.xe, q.ye, q.xh, q.yh), r.eh},
+        {"radius rod hm", dist(q.xh, q.yh, q.xm, q.ym), std::fabs(r.em - r.eh)},
+        {"lifting link tm", dist(q.xm, q.ym, q.xt, q.yt), r.tm},
+        {"lifting arm qt", dist(q.xt, q.yt, sg.g.xq, sg.g.yq), std::fabs(r.qt)},
+        {"die on the slot", dist(q.xh, q.yh, q.xz, q.yz), r.eh},
+        {"union-link pin height", q.xc - q.xd, r.dd1},
+    };
+    for (const auto& m : members)
+        EXPECT_NEAR(m.got, m.want, LENGTH_TOL) << m.member << " " << where;
+}
+
+TEST(StudyCore, EveryMemberKeepsItsLengthToConvergence)
+{
+    for (const loco_variant& v : variants) {
+        locodata r = default_loco();
+        v.change(r);
+        auto sg = std::make_unique<study_gear>();
+        ASSERT_TRUE(study_open(*sg, r, 1)) << v.what;
+        for (double w : {0.0, 12.5, 25.0, -15.0, -30.0})
+            for (double theta : {0.0, 37.0, 90.25, 179.999, 180.0, 271.3, 359.5}) {
+                double xg;
+                ASSERT_TRUE(study_position(*sg, w, theta, NAN, &xg));
+                const std::string where = std::string(v.what) + " w " + std::to_string(w) +
+                                          " theta " + std::to_string(theta);
+                expect_members(*sg, xg, where);
+                // The answer lies within the accuracy of a sign change of the mismatch.
+                gear_model probe = sg->g;
+                const double lo = gear_mismatch(probe, xg - LENGTH_TOL, nullptr);
+                const double hi = gear_mismatch(probe, xg + LENGTH_TOL, nullptr);
+                EXPECT_LE(lo * hi, 0) << where;
+            }
+    }
+}
+
+TEST(StudyCore, RevolutionAgreesWithTheProgramsSolver)
+{
+    headless_start();
+    for (const loco_variant& v : variants) {
+        static locodata rec;
+        x = &rec;
+        defaults();
+        v.change(rec);
+        backset();
+        incline();
+        double maxdie = 0;
+        const double mean = mean_valve_position(&maxdie);
+        auto sg = std::make_unique<study_gear>();
+        ASSERT_TRUE(study_open(*sg, rec, 1));
+        EXPECT_EQ(sg->g.b, b) << v.what;
+        EXPECT_EQ(sg->g.zr, zr) << v.what;
+        EXPECT_EQ(sg->g.wmid, wmid) << v.what;
+        EXPECT_NEAR(sg->mean_valve, mean, AGREE_TOL) << v.what;
+        auto rev = std::make_unique<revolution>();
+        for (double w : {-30.0, -15.0, 0.0, 10.0, 25.0, 40.0}) {
+            sweep(1, w, mean, &maxdie);
+            ASSERT_TRUE(study_revolution(*sg, w, *rev)) << v.what << " " << w;
+            double worst = 0, worst_die = 0;
+            for (int k = 0; k < REV_N; k++) {
+                worst = std::fmax(worst, std::fabs(rev->v[k] - valtrav[k]));
+                EXPECT_EQ(rev->p[k], posn_d[k]);
+                worst_die = std::fmax(worst_die, rev->die[k]);
+            }
+            EXPECT_LE(worst, AGREE_TOL) << v.what << " w " << w;
+            EXPECT_NEAR(worst_die, maxdie, AGREE_TOL) << v.what << " w " << w;
+        }
+    }
+}
+
+// A record the program cannot set, and the words its fatal path prints.
+struct bad_setting {
+    const char* what;
+    void (*change)(locodata&);
+    const char* reason;
+};
+
+const bad_setting bad_settings[] = {
+    {"eccentric rod shorter than the return crank", [](locodata& r) { r.ro = 50; },
+     "gear cannot be assembled: eccentric rod ro not longer than return crank ao in BACKSET\n"},
+    {"lever shorter than the crank", [](locodata& r) { r.es = 300; },
+     "gear cannot be assembled: crank ab longer than combination lever es in BACKSET\n"},
+    {"link tail out of reach", [](locodata& r) { r.pr = 5; }, "set points too far apart in SEEKER\n"},
+};
+
+TEST(StudyCore, SettingFailuresAreValuesWithTheProgramsWords)
+{
+    for (const bad_setting& c : bad_settings) {
+        locodata r = default_loco();
+        c.change(r);
+        auto sg = std::make_unique<study_gear>();
+        EXPECT_FALSE(study_open(*sg, r, 1)) << c.what;
+        EXPECT_STREQ(sg->g.fault.reason, c.reason) << c.what;
+        EXPECT_FALSE(sg->g.fault.solving) << c.what;
+    }
+}
+
+TEST(StudyCore, PositionFailureNamesCrankAndArmAndTheStudyGoesOn)
+{
+    auto sg = std::make_unique<study_gear>();
+    ASSERT_TRUE(study_open(*sg, default_loco(), 1));
+    auto rev = std::make_unique<revolution>();
+    ASSERT_FALSE(study_revolution(*sg, -35, *rev));
+    EXPECT_STREQ(sg->g.fault.reason, SEEKER_MESSAGE);
+    EXPECT_TRUE(sg->g.fault.solving);
+    EXPECT_EQ(sg->g.fault.w, -35);
+    EXPECT_LT(sg->g.fault.crank, 0); // the crank turns backwards for backward gear
+    char text[STATUS_LEN];
+    study_fault_text(sg->g.fault, text, sizeof text);
+    EXPECT_EQ(std::string(text), "set points too far apart in SEEKER at crank angle " +
+                                     std::to_string(static_cast<int>(sg->g.fault.crank)));
+    // The same gear solves the next angle as if nothing had happened.
+    ASSERT_TRUE(study_revolution(*sg, 20, *rev));
+    auto fresh = std::make_unique<study_gear>();
+    auto rev2 = std::make_unique<revolution>();
+    ASSERT_TRUE(study_open(*fresh, default_loco(), 1));
+    ASSERT_TRUE(study_revolution(*fresh, 20, *rev2));
+    EXPECT_EQ(std::memcmp(rev->xg, rev2->xg, sizeof rev->xg), 0);
+}
+
+TEST(StudyCore, ComputedRodLengthTakesTheCriterionAsAParameter)
+{
+    headless_start();
+    for (int criterion : {1, 2}) {
+        static locodata rec;
+        x = &rec;
+        defaults();
+        rec.ro = 0;
+        headless_push_key(criterion == 1 ? '1' : '2');
+        headless_push_key(' ');
+        backset();
+        locodata r = default_loco();
+        r.ro = 0;
+        auto sg = std::make_unique<study_gear>();
+        ASSERT_TRUE(study_open(*sg, r, criterion));
+        EXPECT_EQ(sg->g.loco.ro, rec.ro) << "criterion " << criterion;
+        EXPECT_EQ(sg->g.b, b) << "criterion " << criterion;
+    }
+}
+
+bool same_event(const valve_event& a, const valve_event& b)
+{
+    return a.found == b.found && (!a.found || (a.deg == b.deg && a.pct == b.pct));
+}
+
+// Bit for bit the same numbers.
+bool same_result(const notch_result& a, const notch_result& b)
+{
+    bool same = a.w == b.w && a.solved == b.solved && a.maxdie == b.maxdie &&
+                a.die_slip == b.die_slip && std::strcmp(a.status, b.status) == 0;
+    for (int e = 0; e < 2; e++) {
+        const end_events &x1 = a.end[e], &x2 = b.end[e];
+        same = same && x1.lead == x2.lead && x1.port == x2.port &&
+               same_event(x1.admission, x2.admission) && same_event(x1.cutoff, x2.cutoff) &&
+               same_event(x1.release, x2.release) && same_event(x1.compression, x2.compression);
+    }
+    return same;
+}
+
+TEST(StudyCore, TwoStudiesOnTwoThreadsShareNothing)
+{
+    const double angles[2] = {-20, 30};
+    notch_result alone[2], together[2];
+    for (int i = 0; i < 2; i++) {
+        auto sg = std::make_unique<study_gear>();
+        auto rev = std::make_unique<revolution>();
+        locodata r = default_loco();
+        if (i == 1)
+            r.dd1 = 60;
+        ASSERT_TRUE(study_open(*sg, r, 1));
+        notch_at(*sg, angles[i], 0, *rev, alone[i]);
+        ASSERT_TRUE(alone[i].solved);
+    }
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 2; i++)
+        threads.emplace_back([i, &angles, &together] {
+            auto sg = std::make_unique<study_gear>();
+            auto rev = std::make_unique<revolution>();
+            locodata r = default_loco();
+            if (i == 1)
+                r.dd1 = 60;
+            study_open(*sg, r, 1);
+            for (int k = 0; k < 20; k++) // long enough for the two to overlap
+                notch_at(*sg, angles[i], 0, *rev, together[i]);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < 2; i++)
+        EXPECT_TRUE(same_result(alone[i], together[i])) << "study " << i;
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+// The notch study against the program's events row, and walschaerts-report
+// notch as a user runs it: formats, absent values, failure rows, exit status.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geometry/gear.h"
+#include "geometry/revolution.h"
+#include "model/crank.h"
+#include "model/loco.h"
+#include "platform/headless.h"
+#include "study/notch.h"
+#include "study/valve_events.h"
+#include "tests/support/tool_run.h"
+
+namespace
+{
+
+constexpr double LEAD_TOL = 1e-5; // length units: converged against the 0.001 secant
+constexpr double PORT_SLACK = 1e-6; // length units: the program's own solver error
+constexpr double PORT_GAIN = 0.01;  // length units: true peak above the best whole degree
+constexpr double CUT_TOL = 0.01;    // percent: straight-line interpolation against the root
+
+const char* const CSV_HEADER =
+    "angle,end,lead,admission_deg,admission_pct,port,cutoff_deg,cutoff_pct,release_deg,"
+    "release_pct,compression_deg,compression_pct,maxdie,die_slip,status";
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
+}
+
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> v;
+    std::string f;
+    std::istringstream in(line);
+    while (std::getline(in, f, ','))
+        v.push_back(f);
+    if (!line.empty() && line.back() == ',')
+        v.push_back("");
+    return v;
+}
+
+TEST(Notch, AgreesWithTheEventsRowAtEveryAngle)
+{
+    headless_start();
+    static locodata rec;
+    x = &rec;
+    defaults();
+    backset();
+    incline();
+    double maxdie = 0;
+    const double mean = mean_valve_position(&maxdie);
+    auto sg = std::make_unique<study_gear>();
+    auto rev = std::make_unique<revolution>();
+    ASSERT_TRUE(study_open(*sg, rec, 1));
+    // Up to the backward limit, where the opening peaks too sharply for whole degrees.
+    for (double w = -30; w <= 40; w += 1) {
+        sweep(1, w, mean, &maxdie);
+        const valve_events ev = find_events(posn_d, valtrav, maxdie, rec.ab, rec.lap);
+        notch_result res;
+        notch_at(*sg, w, 0, *rev, res);
+        ASSERT_TRUE(res.solved) << w << ": " << res.status;
+        EXPECT_NEAR(res.maxdie, ev.maxdie, LEAD_TOL) << w;
+        for (int k = 0; k < 2; k++) {
+            SCOPED_TRACE("angle " + std::to_string(w) + (k ? " back" : " front"));
+            const end_events& e = res.end[k];
+            EXPECT_NEAR(e.lead, ev.lead[k], LEAD_TOL);
+            ASSERT_TRUE(ev.port_ok[k]);
+            EXPECT_GE(e.port, ev.port[k] - PORT_SLACK);
+            EXPECT_LE(e.port, ev.port[k] + PORT_GAIN);
+            ASSERT_TRUE(ev.cut_ok[k]);
+            ASSERT_TRUE(e.cutoff.found);
+            EXPECT_NEAR(e.cutoff.pct, ev.cut[k], CUT_TOL);
+            // Each event in the order the valve makes them.
+            ASSERT_TRUE(e.admission.found && e.release.found && e.compression.found);
+            EXPECT_LT(e.admission.deg, e.cutoff.deg);
+            EXPECT_LT(e.cutoff.deg, e.release.deg);
+            EXPECT_LT(e.release.deg, e.compression.deg);
+        }
+    }
+}
+
+TEST(NotchReport, FailureRowsThenFullRowsAcrossTheBackwardLimit)
+{
+    const tool_run r = run_report("notch --from -33 --to -30 --step 0.5 --csv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 1u + 7 * 2);
+    EXPECT_EQ(out[0], CSV_HEADER);
+    for (std::size_t i = 1; i < out.size(); i++) {
+        const std::vector<std::string> f = fields(out[i]);
+        ASSERT_EQ(f.size(), 15u) << out[i];
+        const double angle = std::stod(f[0]);
+        EXPECT_EQ(f[1], i % 2 ? "front" : "back");
+        if (angle <= -31.5) {
+            EXPECT_EQ(f[14].rfind("set points too far apart in SEEKER at crank angle -", 0), 0u)
+                << out[i];
+            for (int k = 2; k < 14; k++)
+                EXPECT_EQ(f[k], "") << out[i];
+        } else {
+            EXPECT_EQ(f[14], "ok");
+            for (int k = 2; k < 14; k++)
+                EXPECT_NE(f[k], "") << out[i];
+        }
+    }
+}
+
+TEST(NotchReport, NoAngleSolvedEndsWithStatusOne)
+{
+    const tool_run r = run_report("notch --angles -40,-35");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(lines(r.out).size(), 2u + 4); // the two heading lines and four failure rows
+    EXPECT_NE(r.err.find("no lift-arm angle could be solved"), std::string::npos);
+}
+
+TEST(NotchReport, JsonStatesUnitsAndGivesNullForWhatNeverHappens)
+{
+    // Mid gear with a negative lead: the port never opens.
+    const std::string path = testing::TempDir() + "negative_lead.loco";
+    {
+        static locodata rec;
+        x = &rec;
+        defaults();
+        rec.lap = 40; // lap + lead of the default gear is about 31
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "Big_lap\n-1\n");
+        const double* dims[] = {&rec.yg, &rec.pk, &rec.eh, &rec.em, &rec.qf, &rec.qt, &rec.tm,
+                                &rec.ab, &rec.db, &rec.dd1, &rec.pr, &rec.ao, &rec.pw, &rec.lap,
+                                &rec.eg, &rec.es, &rec.cs, &rec.d1c, &rec.fa, &rec.ka, &rec.ro};
+        for (const double* d : dims)
+            std::fprintf(f, "%f\n", *d);
+        std::fclose(f);
+    }
+    const tool_run r = run_report("notch --angles 0,-35,20 --exhaust-lap -2 --json --loco '" +
+                                  path + "'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["loco"], "Big_lap");
+    EXPECT_EQ(j["exhaust_lap"], -2);
+    EXPECT_TRUE(j["units"].is_object());
+    const nlohmann::json& rows = j["rows"];
+    ASSERT_EQ(rows.size(), 6u);
+    for (int end = 0; end < 2; end++) {
+        const nlohmann::json& mid = rows[end];
+        EXPECT_EQ(mid["status"], "ok");
+        EXPECT_LT(mid["lead"].get<double>(), 0);
+        EXPECT_LT(mid["port"].get<double>(), 0); // given, though negative
+        EXPECT_TRUE(mid["admission_deg"].is_null());
+        EXPECT_TRUE(mid["cutoff_pct"].is_null());
+        EXPECT_TRUE(rows[2 + end]["lead"].is_null()); // -35 cannot be assembled
+        EXPECT_NE(rows[2 + end]["status"], "ok");
+        EXPECT_TRUE(rows[4 + end]["cutoff_pct"].is_number());
+    }
+}
+
+TEST(NotchReport, BadOptionsAreRefusedWithStatusTwo)
+{
+    for (const char* args : {"notch --from 10 --to 0", "notch --step 0", "notch --step -1",
+                             "notch --angles 1 --from 0", "notch --csv --json",
+                             "notch --from 0 --to 1e9 --step 1e-9"}) {
+        const tool_run r = run_report(args);
+        EXPECT_NE(r.status, 0) << args;
+        EXPECT_NE(r.status, 1) << args;
+        EXPECT_TRUE(r.out.empty()) << args;
+    }
+}
+
+} // namespace
