@@ -16,22 +16,12 @@
 namespace
 {
 
-locodata default_loco()
-{
-    locodata r{};
-    locodata* keep = x;
-    x = &r;
-    defaults();
-    x = keep;
-    return r;
-}
-
 // One revolution at the lift-arm angle given as the argument, on an opened gear.
 void BM_StudyRevolution(benchmark::State& state)
 {
     auto sg = std::make_unique<study_gear>();
     auto rev = std::make_unique<revolution>();
-    study_open(*sg, default_loco(), 1);
+    study_open(*sg, builtin_loco(), 1);
     const double w = static_cast<double>(state.range(0));
     const long evals_before = sg->g.evals;
     for (auto _ : state) {
@@ -47,7 +37,7 @@ BENCHMARK(BM_StudyRevolution)->Arg(0)->Arg(25)->Unit(benchmark::kMicrosecond);
 void BM_StudyOpen(benchmark::State& state)
 {
     auto sg = std::make_unique<study_gear>();
-    const locodata r = default_loco();
+    const locodata r = builtin_loco();
     for (auto _ : state) {
         study_open(*sg, r, 1);
         benchmark::DoNotOptimize(sg->mean_valve);
@@ -60,7 +50,7 @@ BENCHMARK(BM_StudyOpen)->Unit(benchmark::kMicrosecond);
 void BM_Notch161(benchmark::State& state)
 {
     const int nthreads = static_cast<int>(state.range(0));
-    const locodata r = default_loco();
+    const locodata r = builtin_loco();
     for (auto _ : state) {
         auto work = [&r, nthreads](int t) {
             auto sg = std::make_unique<study_gear>();

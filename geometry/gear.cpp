@@ -30,6 +30,7 @@ static gear_model the_gear;
 static gear_model& gear_of_x();
 [[noreturn]] static void fail(const gear_model& g);
 static void points_to_globals(const gear_points& q);
+static void lever_to_globals(const gear_points& q);
 
 // --- public routines ---
 
@@ -141,14 +142,7 @@ double sub(double xg)
     q.yz = yz;
     g.fault.failed = false;
     double v = gear_mismatch(g, xg, nullptr);
-    xs = q.xs;
-    ys = q.ys;
-    xe = q.xe;
-    ye = q.ye;
-    xm = q.xm;
-    ym = q.ym;
-    xh = q.xh;
-    yh = q.yh;
+    lever_to_globals(q);
     if (g.fault.failed)
         fail(g);
     return v;
@@ -185,14 +179,7 @@ static void points_to_globals(const gear_points& q)
     xb = q.xb;
     yb = q.yb;
     xc = q.xc;
-    xs = q.xs;
-    ys = q.ys;
-    xe = q.xe;
-    ye = q.ye;
-    xm = q.xm;
-    ym = q.ym;
-    xh = q.xh;
-    yh = q.yh;
+    lever_to_globals(q);
     xt = q.xt;
     yt = q.yt;
     xr = q.xr;
@@ -201,4 +188,17 @@ static void points_to_globals(const gear_points& q)
     yo = q.yo;
     xz = q.xz;
     yz = q.yz;
+}
+
+// The points a die-mismatch evaluation places: s, e, m and h.
+static void lever_to_globals(const gear_points& q)
+{
+    xs = q.xs;
+    ys = q.ys;
+    xe = q.xe;
+    ye = q.ye;
+    xm = q.xm;
+    ym = q.ym;
+    xh = q.xh;
+    yh = q.yh;
 }

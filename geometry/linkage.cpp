@@ -283,8 +283,12 @@ double gear_mismatch(gear_model& g, double xg, double* slope)
 // gear_crank, then the valve position by the secant search from the first guess.
 bool gear_position(gear_model& g, double crank, double acc, double* xg)
 {
-    if (!gear_crank(g, crank))
-        return false;
+    return gear_crank(g, crank) && gear_secant(g, acc, xg);
+}
+
+// The secant search from the first guess and a second 0.01 in front of it.
+bool gear_secant(gear_model& g, double acc, double* xg)
+{
     double x1 = gear_first_guess(g);
     root_status st = rtsec_c(mismatch_fn, &g, x1, x1 - valve_step, acc, xg);
     if (g.fault.failed)

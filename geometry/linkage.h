@@ -73,8 +73,10 @@ double gear_first_guess(const gear_model& g);
 // h; with `slope`, also its derivative by xg (NaN where a pin stands at a dead
 // point). A failure gives NaN and the fault.
 double gear_mismatch(gear_model& g, double xg, double* slope);
-// The program's solve of one position: gear_crank, then the secant search from
-// the first guess to accuracy `acc` (0.001 in the program).
+// The valve position after gear_crank by the secant search from the first
+// guess, to accuracy `acc` (0.001 in the program).
+bool gear_secant(gear_model& g, double acc, double* xg);
+// The program's solve of one position: gear_crank, then gear_secant.
 bool gear_position(gear_model& g, double crank, double acc, double* xg);
 // Distance of the die h from the trunnion p in the last position.
 double gear_die(const gear_model& g);

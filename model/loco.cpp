@@ -7,7 +7,13 @@ locodata* x = nullptr;
 // Fills the current record with the built-in default loco.
 void defaults()
 {
-    locodata& r = *x;
+    *x = builtin_loco();
+}
+
+// The built-in default loco.
+locodata builtin_loco()
+{
+    locodata r;
     std::memset(&r, 0, sizeof r);
     std::strcpy(r.name, "De_Glehn_compound");
     r.piston = -1;
@@ -32,4 +38,5 @@ void defaults()
     r.fa = 680;
     r.ka = 280;
     r.ro = 1313.1828;
+    return r;
 }

@@ -17,3 +17,5 @@ extern locodata* x;
 
 // Fills the current record with the built-in default loco.
 void defaults();
+// The built-in default loco as a value, for studies and tests.
+locodata builtin_loco();

@@ -10,13 +10,11 @@
 // --- constants ---
 
 static constexpr int NEWTON_MAX = 30;  // Newton steps before the secant takes over
-static constexpr double FALLBACK_STEP = 0.01; // second secant guess (length)
 
 // --- internal declarations ---
 
 static bool crank_of(study_gear& sg, double theta, bool astern);
 static bool newton(study_gear& sg, double x0, double* xg);
-static double mismatch_fn(double xg, void* ctx);
 static double predict(const double* xg, int k);
 
 // --- public routines ---
@@ -62,16 +60,7 @@ bool study_position(study_gear& sg, double w, double theta, double guess, double
         return false;
     // Newton lost its way (a dead point, or a start too far off): the
     // program's secant search, carried on to convergence.
-    const double x1 = gear_first_guess(g);
-    const root_status st = rtsec_c(mismatch_fn, &g, x1, x1 - FALLBACK_STEP, STUDY_ACC, xg);
-    if (g.fault.failed)
-        return false;
-    if (st != root_status::ok) {
-        std::snprintf(g.fault.reason, FAULT_LEN, "%s", root_message(st, "RTSEC"));
-        g.fault.failed = true;
-        return false;
-    }
-    return true;
+    return gear_secant(g, STUDY_ACC, xg);
 }
 
 // Every whole degree of one revolution, each started from the curve through
@@ -188,12 +177,6 @@ static bool newton(study_gear& sg, double x0, double* xg)
         x += dx;
     }
     return false;
-}
-
-// gear_mismatch as the root finders call it.
-static double mismatch_fn(double xg, void* ctx)
-{
-    return gear_mismatch(*static_cast<gear_model*>(ctx), xg, nullptr);
 }
 
 // The next whole degree's valve position, extrapolated from those before it.

@@ -37,16 +37,6 @@ const loco_variant variants[] = {
     {"crosshead arm offset", [](locodata& r) { r.dd1 = 60; }},
 };
 
-locodata default_loco()
-{
-    locodata r{};
-    locodata* keep = x;
-    x = &r;
-    defaults();
-    x = keep;
-    return r;
-}
-
 double dist(double xa, double ya, double xb_, double yb_)
 {
     return std::hypot(xa - xb_, ya - yb_);
@@ -88,7 +78,7 @@ void expect_members(const study_gear& sg, double xg, const std::string& where)
 TEST(StudyCore, EveryMemberKeepsItsLengthToConvergence)
 {
     for (const loco_variant& v : variants) {
-        locodata r = default_loco();
+        locodata r = builtin_loco();
         v.change(r);
         auto sg = std::make_unique<study_gear>();
         ASSERT_TRUE(study_open(*sg, r, 1)) << v.what;
@@ -160,7 +150,7 @@ const bad_setting bad_settings[] = {
 TEST(StudyCore, SettingFailuresAreValuesWithTheProgramsWords)
 {
     for (const bad_setting& c : bad_settings) {
-        locodata r = default_loco();
+        locodata r = builtin_loco();
         c.change(r);
         auto sg = std::make_unique<study_gear>();
         EXPECT_FALSE(study_open(*sg, r, 1)) << c.what;
@@ -172,7 +162,7 @@ TEST(StudyCore, SettingFailuresAreValuesWithTheProgramsWords)
 TEST(StudyCore, PositionFailureNamesCrankAndArmAndTheStudyGoesOn)
 {
     auto sg = std::make_unique<study_gear>();
-    ASSERT_TRUE(study_open(*sg, default_loco(), 1));
+    ASSERT_TRUE(study_open(*sg, builtin_loco(), 1));
     auto rev = std::make_unique<revolution>();
     ASSERT_FALSE(study_revolution(*sg, -35, *rev));
     EXPECT_STREQ(sg->g.fault.reason, SEEKER_MESSAGE);
@@ -187,7 +177,7 @@ TEST(StudyCore, PositionFailureNamesCrankAndArmAndTheStudyGoesOn)
     ASSERT_TRUE(study_revolution(*sg, 20, *rev));
     auto fresh = std::make_unique<study_gear>();
     auto rev2 = std::make_unique<revolution>();
-    ASSERT_TRUE(study_open(*fresh, default_loco(), 1));
+    ASSERT_TRUE(study_open(*fresh, builtin_loco(), 1));
     ASSERT_TRUE(study_revolution(*fresh, 20, *rev2));
     EXPECT_EQ(std::memcmp(rev->xg, rev2->xg, sizeof rev->xg), 0);
 }
@@ -203,7 +193,7 @@ TEST(StudyCore, ComputedRodLengthTakesTheCriterionAsAParameter)
         headless_push_key(criterion == 1 ? '1' : '2');
         headless_push_key(' ');
         backset();
-        locodata r = default_loco();
+        locodata r = builtin_loco();
         r.ro = 0;
         auto sg = std::make_unique<study_gear>();
         ASSERT_TRUE(study_open(*sg, r, criterion));
@@ -238,7 +228,7 @@ TEST(StudyCore, TwoStudiesOnTwoThreadsShareNothing)
     for (int i = 0; i < 2; i++) {
         auto sg = std::make_unique<study_gear>();
         auto rev = std::make_unique<revolution>();
-        locodata r = default_loco();
+        locodata r = builtin_loco();
         if (i == 1)
             r.dd1 = 60;
         ASSERT_TRUE(study_open(*sg, r, 1));
@@ -250,7 +240,7 @@ TEST(StudyCore, TwoStudiesOnTwoThreadsShareNothing)
         threads.emplace_back([i, &angles, &together] {
             auto sg = std::make_unique<study_gear>();
             auto rev = std::make_unique<revolution>();
-            locodata r = default_loco();
+            locodata r = builtin_loco();
             if (i == 1)
                 r.dd1 = 60;
             study_open(*sg, r, 1);
