@@ -49,7 +49,7 @@ std::string table_number(bool present, double v, int width, int decimals)
 }
 
 // null for an absent value; JSON has no NaN.
-nlohmann::json json_number(bool present, double v)
+nlohmann::ordered_json json_number(bool present, double v)
 {
     if (!present || !std::isfinite(v))
         return nullptr;
@@ -57,7 +57,7 @@ nlohmann::json json_number(bool present, double v)
 }
 
 // Compact JSON that survives titles with stray bytes.
-std::string json_text(const nlohmann::json& j)
+std::string json_text(const nlohmann::ordered_json& j)
 {
-    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }

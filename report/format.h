@@ -19,6 +19,6 @@ std::string csv_number(bool present, double v);
 // A number for the table: fixed decimals in a field of `width`, or "-".
 std::string table_number(bool present, double v, int width, int decimals);
 // A number for JSON, or null when absent.
-nlohmann::json json_number(bool present, double v);
+nlohmann::ordered_json json_number(bool present, double v);
 // One JSON value as text; bytes that are not UTF-8 become U+FFFD.
-std::string json_text(const nlohmann::json& j);
+std::string json_text(const nlohmann::ordered_json& j);

@@ -39,7 +39,7 @@ static void print_head(const notch_options& opt, const char* title);
 static void print_rows(const notch_options& opt, const notch_result& res, bool& first);
 static std::string table_row(const notch_result& res, int end);
 static std::string csv_row(const notch_result& res, int end);
-static nlohmann::json json_row(const notch_result& res, int end);
+static nlohmann::ordered_json json_row(const notch_result& res, int end);
 
 // --- public routines ---
 
@@ -135,7 +135,7 @@ static void print_head(const notch_options& opt, const char* title)
         std::printf("%s\n", CSV_HEADER);
         break;
     case out_format::json: {
-        nlohmann::json head = {
+        nlohmann::ordered_json head = {
             {"loco", title},
             {"exhaust_lap", opt.exlap},
             {"units",
@@ -219,11 +219,11 @@ static std::string csv_row(const notch_result& res, int end)
 }
 
 // One row as a JSON object with the CSV's names.
-static nlohmann::json json_row(const notch_result& res, int end)
+static nlohmann::ordered_json json_row(const notch_result& res, int end)
 {
     const bool ok = res.solved;
     const end_events& e = res.end[end];
-    nlohmann::json j;
+    nlohmann::ordered_json j;
     j["angle"] = res.w;
     j["end"] = END_NAME[end];
     j["lead"] = json_number(ok, e.lead);
