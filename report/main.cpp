@@ -15,6 +15,7 @@ void add_list_command(CLI::App& app); // report/file_source.cpp
 void add_notch_command(CLI::App& app);
 void add_cutoff_command(CLI::App& app);
 void add_sensitivity_command(CLI::App& app);
+void add_equalise_command(CLI::App& app);
 
 int main(int argc, char** argv)
 {
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     add_notch_command(app);
     add_cutoff_command(app);
     add_sensitivity_command(app);
+    add_equalise_command(app);
 
     start_batch();
     int status = 0;
