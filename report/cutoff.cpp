@@ -85,11 +85,11 @@ static void run_cutoff(const cutoff_options& opt)
         std::printf("%s\n", CSV_HEADER);
         break;
     case out_format::table:
-        std::printf("%7s %-9s %12s %9s %9s %8s %8s %8s %8s %9s %9s  %s\n", "percent",
-                    "direction", "angle", "front", "back", "front", "back", "front", "back",
-                    "cut", "port", "status");
-        std::printf("%7s %-9s %12s %9s %9s %8s %8s %8s %8s %9s %9s\n", "%", "", "deg",
-                    "cut %", "cut %", "lead", "lead", "port", "port", "imbal.", "imbal.");
+        std::printf("%7s %-9s %12s %9s %9s %8s %8s %8s %8s %9s %9s  %s\n", "percent", "direction",
+                    "angle", "front", "back", "front", "back", "front", "back", "cut", "port",
+                    "status");
+        std::printf("%7s %-9s %12s %9s %9s %8s %8s %8s %8s %9s %9s\n", "%", "", "deg", "cut %",
+                    "cut %", "lead", "lead", "port", "port", "imbal.", "imbal.");
         break;
     case out_format::json:
         break;

@@ -147,8 +147,7 @@ static void run_equalise(const equalise_options& opt)
     if (line.shown && line.tty)
         std::fprintf(stderr, "\n");
     if (!r->feasible) {
-        std::fprintf(stderr, "walschaerts-report: the starting design is infeasible: %s\n",
-                     r->why);
+        std::fprintf(stderr, "walschaerts-report: the starting design is infeasible: %s\n", r->why);
         throw CLI::RuntimeError(1);
     }
     const locodata rec = titled(r->after, opt);
@@ -212,8 +211,8 @@ static eq_options study_options(const equalise_options& opt)
             bad_input("--bounds gives " + name + " twice");
         const double v = x->*dimension_at(eo.vary[k]).member;
         if (!(l <= v && v <= h))
-            bad_input("--bounds: " + name + " = " + std::to_string(v) +
-                      " lies outside " + lo + ":" + hi + "; the start must be a candidate");
+            bad_input("--bounds: " + name + " = " + std::to_string(v) + " lies outside " + lo +
+                      ":" + hi + "; the start must be a candidate");
         bounded[k] = true;
         eo.lower[k] = l;
         eo.upper[k] = h;
@@ -237,8 +236,8 @@ static void progress(void* ctx, int evals, double f, double best)
 {
     progress_line& p = *static_cast<progress_line*>(ctx);
     if (p.tty)
-        std::fprintf(stderr, "\requalise: evaluation %5d  objective %-14.8g best %-14.8g", evals,
-                     f, best);
+        std::fprintf(stderr, "\requalise: evaluation %5d  objective %-14.8g best %-14.8g", evals, f,
+                     best);
     else if (evals % PROGRESS_EVERY == 0)
         std::fprintf(stderr, "equalise: evaluation %d, objective %.8g, best %.8g\n", evals, f,
                      best);
@@ -269,9 +268,8 @@ static void print_table(const eq_result& r, const eq_options& eo, const locodata
         for (int after = 0; after < 2; after++) {
             const cut_point& p = after ? r.rows_after[i] : r.rows_before[i];
             const cut_values v = cut_values_of(p);
-            std::printf("%7.2f %-9s %-6s %s %s %s %s %s %s %s\n", p.percent,
-                        direction_name(p.dir), after ? "after" : "before",
-                        table_number(v.ok, v.angle, 11, 5).c_str(),
+            std::printf("%7.2f %-9s %-6s %s %s %s %s %s %s %s\n", p.percent, direction_name(p.dir),
+                        after ? "after" : "before", table_number(v.ok, v.angle, 11, 5).c_str(),
                         table_number(v.ok, v.cut[0], 9, 4).c_str(),
                         table_number(v.ok, v.cut[1], 9, 4).c_str(),
                         table_number(v.ok, v.lead[0], 8, 3).c_str(),
@@ -279,8 +277,8 @@ static void print_table(const eq_result& r, const eq_options& eo, const locodata
                         table_number(v.ok, v.port[0], 8, 3).c_str(),
                         table_number(v.ok, v.port[1], 8, 3).c_str());
         }
-    std::printf("\nobjective before %.8g, after %.8g (%d evaluations)\n\n", r.f_before,
-                r.f_after, r.evals);
+    std::printf("\nobjective before %.8g, after %.8g (%d evaluations)\n\n", r.f_before, r.f_after,
+                r.evals);
     int changed = 0;
     for (std::size_t k = 0; k < eo.vary.size(); k++) {
         const double locodata::*m = dimension_at(eo.vary[k]).member;

@@ -20,9 +20,9 @@
 // --- constants ---
 
 static const char* const CSV_HEADER = "angle,dimension,event,per_unit,reliable";
-static const char* const EVENT_NAME[SENS_EVENTS] = {
-    "front_cut",  "back_cut",  "front_lead",    "back_lead",
-    "front_port", "back_port", "cut_imbalance", "port_imbalance"};
+static const char* const EVENT_NAME[SENS_EVENTS] = {"front_cut",     "back_cut",      "front_lead",
+                                                    "back_lead",     "front_port",    "back_port",
+                                                    "cut_imbalance", "port_imbalance"};
 static const char* const STATE_NAME[3] = {"yes", "no", "fails"};
 static constexpr int RANK_SHOWN = 10; // dimensions listed in the table's ranking
 
@@ -209,8 +209,8 @@ static void print_csv(const std::vector<sens_angle>& res)
         for (int i = 0; i < DIMENSIONS; i++)
             for (int e = 0; e < SENS_EVENTS; e++) {
                 const sens_entry& d = s.d[i][e];
-                std::printf("%s,%s,%s,%s,%s\n", csv_number(true, s.w).c_str(),
-                            dimension_at(i).name, EVENT_NAME[e],
+                std::printf("%s,%s,%s,%s,%s\n", csv_number(true, s.w).c_str(), dimension_at(i).name,
+                            EVENT_NAME[e],
                             csv_number(d.state == sens_state::reliable, d.per_unit).c_str(),
                             STATE_NAME[static_cast<int>(d.state)]);
             }
@@ -238,8 +238,8 @@ static void print_json(const std::vector<sens_angle>& res, const sensitivity_opt
                     {"reliable", STATE_NAME[static_cast<int>(d.state)]}};
             }
         for (int i : ranking(s))
-            rank.push_back(
-                {{"dimension", dimension_at(i).name}, {"per_unit", s.d[i][SE_CUT_IMBALANCE].per_unit}});
+            rank.push_back({{"dimension", dimension_at(i).name},
+                            {"per_unit", s.d[i][SE_CUT_IMBALANCE].per_unit}});
         j["events"] = base;
         j["derivatives"] = derivs;
         j["cut_imbalance_ranking"] = rank;

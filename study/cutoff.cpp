@@ -9,19 +9,19 @@
 // --- constants ---
 
 static constexpr int MAX_SAMPLES = static_cast<int>(SCAN_LIMIT / SCAN_STEP) + 3;
-static constexpr double ANGLE_ACC = 1e-7;  // root of the mean cut-off (degrees of lift-arm)
-static constexpr double LIMIT_ACC = 1e-6;  // the assembly limit (degrees of lift-arm)
-static constexpr double PEAK_ACC = 1e-4;   // place of the largest cut-off (degrees of lift-arm)
+static constexpr double ANGLE_ACC = 1e-7; // root of the mean cut-off (degrees of lift-arm)
+static constexpr double LIMIT_ACC = 1e-6; // the assembly limit (degrees of lift-arm)
+static constexpr double PEAK_ACC = 1e-4;  // place of the largest cut-off (degrees of lift-arm)
 
 // The scanned angles of one direction.
 struct cut_scan {
     int n;
-    double w[MAX_SAMPLES];      // lift-arm angle (degrees, signed)
-    double mean[MAX_SAMPLES];   // mean cut-off (percent), where has
-    bool has[MAX_SAMPLES];      // both ends cut off
-    bool failed;                // the scan met an angle where the gear fails
-    char why[STATUS_LEN];       // that failure, and where
-    double bound;               // the largest |angle| allowed
+    double w[MAX_SAMPLES];    // lift-arm angle (degrees, signed)
+    double mean[MAX_SAMPLES]; // mean cut-off (percent), where has
+    bool has[MAX_SAMPLES];    // both ends cut off
+    bool failed;              // the scan met an angle where the gear fails
+    char why[STATUS_LEN];     // that failure, and where
+    double bound;             // the largest |angle| allowed
 };
 
 // The search's hold on the gear for the root finders.

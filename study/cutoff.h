@@ -11,10 +11,10 @@
 
 #include "study/notch.h"
 
-constexpr double CUT_TOL = 1e-4;       // the mean cut-off is matched to this (percentage points)
-constexpr double SCAN_STEP = 1.0;      // between scanned lift-arm angles (degrees)
-constexpr double SCAN_LIMIT = 90.0;    // no lift-arm angle beyond this is tried (degrees)
-constexpr double MID_OFFSET = 1e-6;    // first angle of a scan, off mid gear (degrees)
+constexpr double CUT_TOL = 1e-4;    // the mean cut-off is matched to this (percentage points)
+constexpr double SCAN_STEP = 1.0;   // between scanned lift-arm angles (degrees)
+constexpr double SCAN_LIMIT = 90.0; // no lift-arm angle beyond this is tried (degrees)
+constexpr double MID_OFFSET = 1e-6; // first angle of a scan, off mid gear (degrees)
 
 // What the search came to for one wanted cut-off.
 enum class cut_status {
@@ -27,12 +27,12 @@ enum class cut_status {
 
 // The lift-arm angle for one wanted cut-off in one direction.
 struct cut_point {
-    double percent;     // wanted mean cut-off (percent of the stroke)
-    int dir;            // +1 forward, -1 backward
+    double percent; // wanted mean cut-off (percent of the stroke)
+    int dir;        // +1 forward, -1 backward
     cut_status status;
-    notch_result at;    // the events at the angle found (status ok); at.w is the angle
-    double reach_pct;   // beyond: the largest mean cut-off; below: the smallest
-    double reach_w;     // and its lift-arm angle (degrees)
+    notch_result at;       // the events at the angle found (status ok); at.w is the angle
+    double reach_pct;      // beyond: the largest mean cut-off; below: the smallest
+    double reach_w;        // and its lift-arm angle (degrees)
     char text[STATUS_LEN]; // "ok" or why there is no angle
 };
 

@@ -10,9 +10,9 @@
 
 // --- constants ---
 
-static constexpr double FIRST_STEP = 0.1;  // first trust radius, fraction of each bound's span
-static constexpr double U_ACC = 1e-6;      // stop when steps fall below this (fraction of span)
-static constexpr double FILE_UNIT = 1e6;   // the data file keeps six decimals
+static constexpr double FIRST_STEP = 0.1; // first trust radius, fraction of each bound's span
+static constexpr double U_ACC = 1e-6;     // stop when steps fall below this (fraction of span)
+static constexpr double FILE_UNIT = 1e6;  // the data file keeps six decimals
 
 // The state of one run, handed to the objective.
 struct eq_work {
@@ -20,12 +20,12 @@ struct eq_work {
     locodata base;
     study_gear* sg;
     revolution* rev;
-    std::vector<double> u0;        // the start, scaled
+    std::vector<double> u0; // the start, scaled
     double f_start, penalty;
     int evals;
     double best_f;
     std::vector<double> best_u;
-    std::vector<cut_point> rows;   // scratch for each candidate
+    std::vector<cut_point> rows; // scratch for each candidate
 };
 
 // --- internal declarations ---
@@ -144,8 +144,8 @@ static locodata candidate(const eq_work& w, const double* u, bool to_file)
     locodata rec = w.base;
     for (std::size_t i = 0; i < opt.vary.size(); i++) {
         const double lo = opt.lower[i], hi = opt.upper[i];
-        double v = u[i] == w.u0[i] ? w.base.*dimension_at(opt.vary[i]).member
-                                   : lo + u[i] * (hi - lo);
+        double v =
+            u[i] == w.u0[i] ? w.base.*dimension_at(opt.vary[i]).member : lo + u[i] * (hi - lo);
         if (to_file && v != w.base.*dimension_at(opt.vary[i]).member) {
             v = std::round(v * FILE_UNIT) / FILE_UNIT;
             if (v > hi)

@@ -23,14 +23,14 @@ constexpr double EQ_PENALTY = 1e3; // infeasible: this times (1 + the start's ob
 
 // What to vary and what to aim for.
 struct eq_options {
-    std::vector<int> vary;                 // dimension indexes (model/record.h)
-    std::vector<double> lower, upper;      // bounds of each varied dimension
-    std::vector<double> targets;           // wanted cut-offs (percent), used both ways
-    double lead_weight;                    // (percentage points / length unit) squared
-    double max_arm;                        // |lift-arm angle| allowed (degrees; inf: SCAN_LIMIT)
-    int max_evals;                         // objective evaluations at most
-    double exlap;                          // exhaust lap (length)
-    int criterion;                         // ro criterion when the record has ro = 0
+    std::vector<int> vary;            // dimension indexes (model/record.h)
+    std::vector<double> lower, upper; // bounds of each varied dimension
+    std::vector<double> targets;      // wanted cut-offs (percent), used both ways
+    double lead_weight;               // (percentage points / length unit) squared
+    double max_arm;                   // |lift-arm angle| allowed (degrees; inf: SCAN_LIMIT)
+    int max_evals;                    // objective evaluations at most
+    double exlap;                     // exhaust lap (length)
+    int criterion;                    // ro criterion when the record has ro = 0
     // Called after each evaluation: count, its objective, the best so far.
     void (*progress)(void* ctx, int evals, double f, double best);
     void* progress_ctx;
@@ -39,11 +39,11 @@ struct eq_options {
 // The outcome. The target points are in the order: each target forward, then
 // each backward.
 struct eq_result {
-    bool feasible;                    // false: the start is infeasible (why says so)
+    bool feasible; // false: the start is infeasible (why says so)
     char why[STATUS_LEN];
     double f_before, f_after;
     int evals;
-    locodata before, after;           // ro filled in when the record had 0
+    locodata before, after; // ro filled in when the record had 0
     std::vector<cut_point> rows_before, rows_after;
 };
 

@@ -10,9 +10,9 @@
 #include "model/record.h"
 #include "study/notch.h"
 
-constexpr double SENS_STEP = 1e-4;      // step, relative to max(|dimension|, 1)
-constexpr double SENS_AGREE = 0.01;     // relative disagreement allowed between the two steps
-constexpr double SENS_FLOOR = 1e-3;     // absolute disagreement always allowed (event per unit)
+constexpr double SENS_STEP = 1e-4;  // step, relative to max(|dimension|, 1)
+constexpr double SENS_AGREE = 0.01; // relative disagreement allowed between the two steps
+constexpr double SENS_FLOOR = 1e-3; // absolute disagreement always allowed (event per unit)
 
 // The events a dimension can move; imbalances are front minus back.
 enum sens_event {
@@ -41,10 +41,10 @@ struct sens_entry {
 
 // Every derivative at one lift-arm angle.
 struct sens_angle {
-    double w;                    // lift-arm angle (degrees)
-    bool solved;                 // false: the gear as it stands fails here (see status)
+    double w;    // lift-arm angle (degrees)
+    bool solved; // false: the gear as it stands fails here (see status)
     char status[STATUS_LEN];
-    double base[SENS_EVENTS];    // the events as the record stands
+    double base[SENS_EVENTS]; // the events as the record stands
     bool has[SENS_EVENTS];
     sens_entry d[DIMENSIONS][SENS_EVENTS];
 };

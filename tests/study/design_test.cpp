@@ -20,9 +20,9 @@
 namespace
 {
 
-constexpr double CUT_TOL = 2e-4;   // mean cut-off through notch (percentage points)
-constexpr double LAP_STEP = 0.05;  // lap either side of the record's for the notch runs (length)
-constexpr double SLOPE_TOL = 0.01; // relative agreement of the two derivatives
+constexpr double CUT_TOL = 2e-4;     // mean cut-off through notch (percentage points)
+constexpr double LAP_STEP = 0.05;    // lap either side of the record's for the notch runs (length)
+constexpr double SLOPE_TOL = 0.01;   // relative agreement of the two derivatives
 constexpr double SLOPE_FLOOR = 1e-3; // absolute agreement always allowed (event per length)
 
 // The fields of one CSV record (no quoted commas in the rows read here).
