@@ -34,6 +34,8 @@ static const field fields[] = {
 };
 static constexpr int NFIELDS = sizeof fields / sizeof fields[0];
 static_assert(NFIELDS == 23, "a loco record has 23 items");
+static constexpr int FIRST_REAL = 2; // the dimensions follow the title and the valve kind
+static_assert(NFIELDS - FIRST_REAL == DIMENSIONS, "a loco record has 21 dimensions");
 
 static bool is_blank(char c);
 static bool convert(const field& fd, const std::string& item, locodata& rec, std::string& why);
@@ -90,6 +92,22 @@ std::string format_record(const locodata& r)
         }
     }
     return out;
+}
+
+// Dimension i of the field table.
+record_dimension dimension_at(int i)
+{
+    const field& fd = fields[FIRST_REAL + i];
+    return {fd.name, fd.real};
+}
+
+// Looks a dimension up by its field name.
+int dimension_index(const std::string& name)
+{
+    for (int i = 0; i < DIMENSIONS; i++)
+        if (name == fields[FIRST_REAL + i].name)
+            return i;
+    return -1;
 }
 
 // Reads the whole file as bytes.

@@ -10,6 +10,14 @@
 
 enum class record_status { ok, end, bad };
 
+constexpr int DIMENSIONS = 21; // real fields of a record, after the title and the valve kind
+
+// One dimension of the record: its name in the field table and where it lives.
+struct record_dimension {
+    const char* name;
+    double locodata::*member;
+};
+
 // Reads one record starting at text[pos]: 23 whitespace-separated items (any run
 // of blanks, tabs, CR, LF separates), title a word of at most 19 characters,
 // piston a decimal integer fitting int16, 21 finite decimal reals. On ok
@@ -21,3 +29,7 @@ record_status read_record(const std::string& text, std::size_t& pos, locodata& o
 std::string format_record(const locodata& r);
 // Reads a whole file's text (binary, exact bytes); false if it cannot be opened or read.
 bool read_file_text(const char* path, std::string& out);
+// Dimension i (0 to DIMENSIONS - 1) in file order.
+record_dimension dimension_at(int i);
+// The index of the dimension spelled `name`, or -1.
+int dimension_index(const std::string& name);

@@ -13,6 +13,9 @@ void add_sweep_command(CLI::App& app);
 void add_events_command(CLI::App& app);
 void add_list_command(CLI::App& app); // report/file_source.cpp
 void add_notch_command(CLI::App& app);
+void add_cutoff_command(CLI::App& app);
+void add_sensitivity_command(CLI::App& app);
+void add_equalise_command(CLI::App& app);
 
 int main(int argc, char** argv)
 {
@@ -24,6 +27,9 @@ int main(int argc, char** argv)
     add_events_command(app);
     add_list_command(app);
     add_notch_command(app);
+    add_cutoff_command(app);
+    add_sensitivity_command(app);
+    add_equalise_command(app);
 
     start_batch();
     int status = 0;

@@ -1,0 +1,325 @@
+// walschaerts-report equalise: chosen dimensions adjusted within bounds so
+// that both cylinder ends cut off and lead alike over the working range.
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/loco.h"
+#include "model/record.h"
+#include "report/format.h"
+#include "report/loco_source.h"
+#include "report/setup.h"
+#include "report/study_out.h"
+#include "shell/datafile.h"
+#include "study/equalise.h"
+
+// --- constants ---
+
+static constexpr double DEFAULT_SPAN = 0.05; // default bounds: this fraction either side
+static constexpr int PROGRESS_EVERY = 25;    // evaluations between plain progress lines
+static constexpr int MAX_EVALS_LIMIT = 100000;
+
+static const char* const OBJECTIVE_TEXT =
+    "the sum, over the target cut-offs forward and backward, of the squared cut-off imbalance "
+    "(front - back, percentage points) plus --lead-weight times the squared lead imbalance "
+    "(front - back, length unit), each target at the lift-arm angle where the mean cut-off "
+    "equals it";
+
+struct equalise_options {
+    loco_source loco;
+    int ro_criterion = 1;
+    std::vector<std::string> vary{"es", "cs", "d1c", "tm"};
+    std::vector<std::string> bounds;
+    std::vector<double> targets{15, 25, 40, 60, 75};
+    double lead_weight = 1;
+    double max_arm = INFINITY;
+    int max_evals = 400;
+    double exlap = 0;
+    bool json = false;
+    std::string save, title;
+};
+
+// Progress on standard error: one line rewritten on a terminal, plain lines otherwise.
+struct progress_line {
+    bool tty;
+    bool shown;
+};
+
+// --- internal declarations ---
+
+static void run_equalise(const equalise_options& opt);
+static eq_options study_options(const equalise_options& opt);
+static void bad_input(const std::string& what);
+static void progress(void* ctx, int evals, double f, double best);
+static locodata titled(const locodata& rec, const equalise_options& opt);
+static void print_table(const eq_result& r, const eq_options& eo, const locodata& rec);
+static nlohmann::json json_doc(const eq_result& r, const eq_options& eo, const locodata& rec);
+
+// --- public routines ---
+
+// Registers the equalise subcommand.
+void add_equalise_command(CLI::App& app)
+{
+    auto opt = std::make_shared<equalise_options>();
+    CLI::App* sub = app.add_subcommand(
+        "equalise", std::string("adjust chosen dimensions within bounds to minimise the "
+                                "front/back imbalance; objective: ") +
+                        OBJECTIVE_TEXT);
+    sub->add_option("--vary", opt->vary, "comma-separated dimensions to adjust (record names)")
+        ->delimiter(',')
+        ->allow_extra_args(false)
+        ->capture_default_str();
+    sub->add_option("--bounds", opt->bounds,
+                    "NAME=LOW:HIGH, comma-separated; default ±5 % of each value")
+        ->delimiter(',')
+        ->allow_extra_args(false);
+    sub->add_option("--targets", opt->targets,
+                    "comma-separated target cut-offs, percent of the stroke, used forward and "
+                    "backward")
+        ->delimiter(',')
+        ->allow_extra_args(false)
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 100.0) & finite_angle());
+    sub->add_option("--lead-weight", opt->lead_weight,
+                    "weight of the squared lead imbalance (percentage points per length unit, "
+                    "squared)")
+        ->capture_default_str()
+        ->check(CLI::NonNegativeNumber & finite_angle());
+    sub->add_option("--max-arm", opt->max_arm,
+                    "the lift-arm angles of the targets stay within ± this (degrees)")
+        ->check(CLI::PositiveNumber & finite_angle());
+    sub->add_option("--max-evals", opt->max_evals, "objective evaluations at most")
+        ->capture_default_str()
+        ->check(CLI::Range(3, MAX_EVALS_LIMIT));
+    sub->add_option("--exhaust-lap", opt->exlap,
+                    "exhaust lap of the valve (length); negative: exhaust clearance")
+        ->capture_default_str()
+        ->check(finite_angle());
+    sub->add_flag("--json", opt->json, "one JSON object instead of the tables");
+    auto* save = sub->add_option("--save", opt->save,
+                                 "append the new record to this data file in the current "
+                                 "directory (as the editor saves)");
+    // --title already chooses the record of a --file, so the saved one is named apart.
+    auto* title = sub->add_option("--save-title", opt->title,
+                                  "title of the saved record: one word of at most 19 characters");
+    save->needs(title);
+    title->needs(save);
+    add_gear_options(sub, opt->loco, opt->ro_criterion);
+    sub->callback([opt] { run_equalise(*opt); });
+}
+
+// --- internal routines ---
+
+// Checks, the run with its progress, the output, then the save.
+static void run_equalise(const equalise_options& opt)
+{
+    for (double t : opt.targets)
+        if (!(t > 0 && t < 100))
+            bad_input("--targets takes values above 0 and below 100");
+    if (!opt.save.empty()) {
+        if (opt.save.find('/') != std::string::npos)
+            bad_input("--save names a file in the current directory, without a '/'");
+        // The title must read back from the file as the one word it is.
+        locodata probe{};
+        std::snprintf(probe.name, NAME_LEN, "%s", opt.title.c_str());
+        const std::string text = format_record(probe);
+        std::size_t pos = 0;
+        if (opt.title.empty() || opt.title.size() > NAME_LEN - 1 ||
+            read_record(text, pos, probe) != record_status::ok || opt.title != probe.name)
+            bad_input("--save-title takes one word of 1 to 19 characters");
+    }
+    load_loco(opt.loco);
+    const eq_options eo_checked = study_options(opt);
+    eq_options eo = eo_checked;
+    progress_line line{isatty(fileno(stderr)) != 0, false};
+    eo.progress = progress;
+    eo.progress_ctx = &line;
+
+    auto r = std::make_unique<eq_result>();
+    equalise(*x, eo, *r);
+    if (line.shown && line.tty)
+        std::fprintf(stderr, "\n");
+    if (!r->feasible) {
+        std::fprintf(stderr, "walschaerts-report: the starting design is infeasible: %s\n", r->why);
+        throw CLI::RuntimeError(1);
+    }
+    const locodata rec = titled(r->after, opt);
+    if (opt.json)
+        std::printf("%s\n", json_text(json_doc(*r, eo, rec)).c_str());
+    else
+        print_table(*r, eo, rec);
+    std::fflush(stdout);
+    if (!opt.save.empty()) {
+        std::string why;
+        if (!append_record(opt.save.c_str(), rec, &why)) {
+            std::fprintf(stderr, "walschaerts-report: not saved to %s: %s\n", opt.save.c_str(),
+                         why.c_str());
+            throw CLI::RuntimeError(1);
+        }
+        std::fprintf(stderr, "saved as %s to %s\n", rec.name, opt.save.c_str());
+    }
+}
+
+// The study's options from the command line: names to indexes, bounds checked.
+static eq_options study_options(const equalise_options& opt)
+{
+    eq_options eo{};
+    eo.targets = opt.targets;
+    eo.lead_weight = opt.lead_weight;
+    eo.max_arm = opt.max_arm;
+    eo.max_evals = opt.max_evals;
+    eo.exlap = opt.exlap;
+    eo.criterion = opt.ro_criterion;
+    if (opt.vary.empty())
+        bad_input("--vary names no dimension");
+    for (const std::string& name : opt.vary) {
+        const int i = dimension_index(name);
+        if (i < 0)
+            bad_input("--vary: no dimension named '" + name + "'");
+        for (int j : eo.vary)
+            if (j == i)
+                bad_input("--vary names " + name + " twice");
+        const double v = x->*dimension_at(i).member;
+        eo.vary.push_back(i);
+        eo.lower.push_back(v - DEFAULT_SPAN * std::fabs(v));
+        eo.upper.push_back(v + DEFAULT_SPAN * std::fabs(v));
+    }
+    std::vector<bool> bounded(eo.vary.size(), false);
+    for (const std::string& b : opt.bounds) {
+        const std::size_t eq = b.find('='), colon = b.find(':', eq == std::string::npos ? 0 : eq);
+        if (eq == std::string::npos || colon == std::string::npos)
+            bad_input("--bounds takes NAME=LOW:HIGH, not '" + b + "'");
+        const std::string name = b.substr(0, eq);
+        const std::string lo = b.substr(eq + 1, colon - eq - 1), hi = b.substr(colon + 1);
+        char *end1 = nullptr, *end2 = nullptr;
+        const double l = std::strtod(lo.c_str(), &end1), h = std::strtod(hi.c_str(), &end2);
+        if (lo.empty() || hi.empty() || *end1 || *end2 || !std::isfinite(l) || !std::isfinite(h))
+            bad_input("--bounds: '" + b + "' does not hold two finite numbers");
+        std::size_t k = 0;
+        while (k < eo.vary.size() && dimension_at(eo.vary[k]).name != name)
+            k++;
+        if (k == eo.vary.size())
+            bad_input("--bounds: " + name + " is not among the --vary dimensions");
+        if (bounded[k])
+            bad_input("--bounds gives " + name + " twice");
+        const double v = x->*dimension_at(eo.vary[k]).member;
+        if (!(l <= v && v <= h))
+            bad_input("--bounds: " + name + " = " + std::to_string(v) + " lies outside " + lo +
+                      ":" + hi + "; the start must be a candidate");
+        bounded[k] = true;
+        eo.lower[k] = l;
+        eo.upper[k] = h;
+    }
+    for (std::size_t k = 0; k < eo.vary.size(); k++)
+        if (!(eo.upper[k] > eo.lower[k]))
+            bad_input(std::string("--bounds needed for ") + dimension_at(eo.vary[k]).name +
+                      ": its value is 0, so ±5 % leaves it no room");
+    return eo;
+}
+
+// A command line that cannot be used: the reason, status 2.
+static void bad_input(const std::string& what)
+{
+    std::fprintf(stderr, "walschaerts-report: %s\n", what.c_str());
+    throw CLI::RuntimeError(STATUS_BAD_INPUT);
+}
+
+// The evaluation count, its objective and the best so far.
+static void progress(void* ctx, int evals, double f, double best)
+{
+    progress_line& p = *static_cast<progress_line*>(ctx);
+    if (p.tty)
+        std::fprintf(stderr, "\requalise: evaluation %5d  objective %-14.8g best %-14.8g", evals, f,
+                     best);
+    else if (evals % PROGRESS_EVERY == 0)
+        std::fprintf(stderr, "equalise: evaluation %d, objective %.8g, best %.8g\n", evals, f,
+                     best);
+    else
+        return;
+    std::fflush(stderr);
+    p.shown = true;
+}
+
+// The record under the --save-title when one is given.
+static locodata titled(const locodata& rec, const equalise_options& opt)
+{
+    locodata out = rec;
+    if (!opt.title.empty())
+        std::snprintf(out.name, NAME_LEN, "%s", opt.title.c_str());
+    return out;
+}
+
+// Before/after rows, the objective, the changed dimensions and the new record.
+static void print_table(const eq_result& r, const eq_options& eo, const locodata& rec)
+{
+    std::printf("%s: objective = %s\n\n", r.before.name, OBJECTIVE_TEXT);
+    std::printf("%7s %-9s %-6s %11s %9s %9s %8s %8s %8s %8s\n", "target", "direction", "design",
+                "angle", "front", "back", "front", "back", "front", "back");
+    std::printf("%7s %-9s %-6s %11s %9s %9s %8s %8s %8s %8s\n", "%", "", "", "deg", "cut %",
+                "cut %", "lead", "lead", "port", "port");
+    for (std::size_t i = 0; i < r.rows_before.size(); i++)
+        for (int after = 0; after < 2; after++) {
+            const cut_point& p = after ? r.rows_after[i] : r.rows_before[i];
+            const cut_values v = cut_values_of(p);
+            std::printf("%7.2f %-9s %-6s %s %s %s %s %s %s %s\n", p.percent, direction_name(p.dir),
+                        after ? "after" : "before", table_number(v.ok, v.angle, 11, 5).c_str(),
+                        table_number(v.ok, v.cut[0], 9, 4).c_str(),
+                        table_number(v.ok, v.cut[1], 9, 4).c_str(),
+                        table_number(v.ok, v.lead[0], 8, 3).c_str(),
+                        table_number(v.ok, v.lead[1], 8, 3).c_str(),
+                        table_number(v.ok, v.port[0], 8, 3).c_str(),
+                        table_number(v.ok, v.port[1], 8, 3).c_str());
+        }
+    std::printf("\nobjective before %.8g, after %.8g (%d evaluations)\n\n", r.f_before, r.f_after,
+                r.evals);
+    int changed = 0;
+    for (std::size_t k = 0; k < eo.vary.size(); k++) {
+        const double locodata::*m = dimension_at(eo.vary[k]).member;
+        if (r.after.*m == r.before.*m)
+            continue;
+        if (changed++ == 0)
+            std::printf("%-9s %14s %14s %14s %14s\n", "changed", "old", "new", "lower", "upper");
+        std::printf("%-9s %14.6f %14.6f %14.6f %14.6f\n", dimension_at(eo.vary[k]).name,
+                    r.before.*m, r.after.*m, eo.lower[k], eo.upper[k]);
+    }
+    if (changed == 0)
+        std::printf("no dimension changed: the start is the best design found\n");
+    std::printf("\nnew record (data-file form):\n%s", format_record(rec).c_str());
+}
+
+// The same as one object.
+static nlohmann::json json_doc(const eq_result& r, const eq_options& eo, const locodata& rec)
+{
+    nlohmann::json changed = nlohmann::json::object(), record, before = nlohmann::json::array(),
+                   after = nlohmann::json::array();
+    for (std::size_t k = 0; k < eo.vary.size(); k++) {
+        const double locodata::*m = dimension_at(eo.vary[k]).member;
+        if (r.after.*m != r.before.*m)
+            changed[dimension_at(eo.vary[k]).name] = {{"old", r.before.*m},
+                                                      {"new", r.after.*m},
+                                                      {"lower", eo.lower[k]},
+                                                      {"upper", eo.upper[k]}};
+    }
+    record["title"] = std::string(rec.name, strnlen(rec.name, NAME_LEN - 1));
+    record["piston"] = rec.piston;
+    for (int i = 0; i < DIMENSIONS; i++)
+        record[dimension_at(i).name] = rec.*dimension_at(i).member;
+    for (const cut_point& p : r.rows_before)
+        before.push_back(cut_json(p));
+    for (const cut_point& p : r.rows_after)
+        after.push_back(cut_json(p));
+    return {{"objective_before", r.f_before},
+            {"objective_after", r.f_after},
+            {"evaluations", r.evals},
+            {"changed", changed},
+            {"record", record},
+            {"before", before},
+            {"after", after}};
+}

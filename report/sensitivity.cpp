@@ -1,0 +1,261 @@
+// walschaerts-report sensitivity: the change of each valve event per unit change
+// of each dimension of the record, at chosen lift-arm angles or cut-offs.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/loco.h"
+#include "model/record.h"
+#include "report/format.h"
+#include "report/loco_source.h"
+#include "report/setup.h"
+#include "report/study_out.h"
+#include "study/sensitivity.h"
+
+// --- constants ---
+
+static const char* const CSV_HEADER = "angle,dimension,event,per_unit,reliable";
+static const char* const EVENT_NAME[SENS_EVENTS] = {"front_cut",     "back_cut",      "front_lead",
+                                                    "back_lead",     "front_port",    "back_port",
+                                                    "cut_imbalance", "port_imbalance"};
+static const char* const STATE_NAME[3] = {"yes", "no", "fails"};
+static constexpr int RANK_SHOWN = 10; // dimensions listed in the table's ranking
+
+struct sensitivity_options {
+    loco_source loco;
+    int ro_criterion = 1;
+    std::vector<double> angles;
+    std::vector<double> percent;
+    double exlap = 0;
+    out_format fmt = out_format::table;
+};
+
+// --- internal declarations ---
+
+static void run_sensitivity(const sensitivity_options& opt);
+static std::vector<double> angles_of(const sensitivity_options& opt);
+static std::vector<int> ranking(const sens_angle& s);
+static std::string cell(const sens_entry& e);
+static void print_table(const std::vector<sens_angle>& res, const sensitivity_options& opt);
+static void print_csv(const std::vector<sens_angle>& res);
+static void print_json(const std::vector<sens_angle>& res, const sensitivity_options& opt);
+
+// --- public routines ---
+
+// Registers the sensitivity subcommand.
+void add_sensitivity_command(CLI::App& app)
+{
+    auto opt = std::make_shared<sensitivity_options>();
+    CLI::App* sub = app.add_subcommand(
+        "sensitivity", "change of each valve event per unit change of each dimension, by "
+                       "central differences at lift-arm angles or at wanted cut-offs");
+    auto* angles = sub->add_option("--angles", opt->angles,
+                                   "comma-separated lift-arm angles, degrees (default 15,-15)")
+                       ->delimiter(',')
+                       ->allow_extra_args(false)
+                       ->check(finite_angle());
+    auto* percent =
+        sub->add_option("--percent", opt->percent,
+                        "comma-separated wanted cut-offs instead: the angles cutoff finds; "
+                        "positive forward, negative backward")
+            ->delimiter(',')
+            ->allow_extra_args(false)
+            ->check(finite_angle());
+    angles->excludes(percent);
+    sub->add_option("--exhaust-lap", opt->exlap,
+                    "exhaust lap of the valve (length); negative: exhaust clearance")
+        ->capture_default_str()
+        ->check(finite_angle());
+    add_gear_options(sub, opt->loco, opt->ro_criterion);
+    add_format_options(sub, opt->fmt);
+    sub->callback([opt] { run_sensitivity(*opt); });
+}
+
+// --- internal routines ---
+
+// The angles, the study, then the chosen format.
+static void run_sensitivity(const sensitivity_options& opt)
+{
+    for (double p : opt.percent)
+        if (!(std::fabs(p) > 0 && std::fabs(p) < 100)) {
+            std::fprintf(stderr, "walschaerts-report: --percent takes values between -100 and "
+                                 "100, not 0\n");
+            throw CLI::RuntimeError(STATUS_BAD_INPUT);
+        }
+    load_loco(opt.loco);
+    const std::vector<double> angles = angles_of(opt);
+    std::vector<sens_angle> res;
+    gear_fault fault;
+    if (!sensitivity_study(*x, opt.ro_criterion, angles, opt.exlap, res, &fault)) {
+        char why[STATUS_LEN];
+        study_fault_text(fault, why, sizeof why);
+        std::fprintf(stderr, "walschaerts-report: the gear cannot be set: %s\n", why);
+        throw CLI::RuntimeError(1);
+    }
+    switch (opt.fmt) {
+    case out_format::table:
+        print_table(res, opt);
+        break;
+    case out_format::csv:
+        print_csv(res);
+        break;
+    case out_format::json:
+        print_json(res, opt);
+        break;
+    }
+}
+
+// The angles given, or those cutoff finds for the percentages; a percentage
+// without an angle ends the run, as the study would be of something else.
+static std::vector<double> angles_of(const sensitivity_options& opt)
+{
+    if (opt.percent.empty())
+        return opt.angles.empty() ? std::vector<double>{15, -15} : opt.angles;
+    auto sg = open_study(opt.ro_criterion);
+    auto rev = std::make_unique<revolution>();
+    std::vector<double> out;
+    for (double p : opt.percent) {
+        const double want = std::fabs(p);
+        cut_point pt;
+        cutoff_search(*sg, p > 0 ? 1 : -1, &want, 1, opt.exlap, SCAN_LIMIT, *rev, &pt);
+        if (pt.status != cut_status::ok) {
+            std::fprintf(stderr, "walschaerts-report: no lift-arm angle for %g %% cut-off %s: %s\n",
+                         want, direction_name(pt.dir), pt.text);
+            throw CLI::RuntimeError(1);
+        }
+        out.push_back(pt.at.w);
+    }
+    return out;
+}
+
+// Dimensions with a reliable effect on the cut-off imbalance, largest first.
+static std::vector<int> ranking(const sens_angle& s)
+{
+    std::vector<int> dims;
+    for (int i = 0; i < DIMENSIONS; i++)
+        if (s.d[i][SE_CUT_IMBALANCE].state == sens_state::reliable)
+            dims.push_back(i);
+    std::stable_sort(dims.begin(), dims.end(), [&s](int a, int b) {
+        return std::fabs(s.d[a][SE_CUT_IMBALANCE].per_unit) >
+               std::fabs(s.d[b][SE_CUT_IMBALANCE].per_unit);
+    });
+    return dims;
+}
+
+// One derivative in the table: the number, or why there is none.
+static std::string cell(const sens_entry& e)
+{
+    char buf[32];
+    switch (e.state) {
+    case sens_state::reliable:
+        std::snprintf(buf, sizeof buf, "%12.5g", e.per_unit);
+        break;
+    case sens_state::unreliable:
+        std::snprintf(buf, sizeof buf, "%12s", "unreliable");
+        break;
+    case sens_state::fails:
+        std::snprintf(buf, sizeof buf, "%12s", "fails");
+        break;
+    }
+    return buf;
+}
+
+// Per angle: one row per dimension, then the ranking.
+static void print_table(const std::vector<sens_angle>& res, const sensitivity_options& opt)
+{
+    std::printf("%s: change of each event per unit change of a dimension (cut-off in %% of the "
+                "stroke, lead and port in the record's length unit)\n",
+                x->name);
+    for (std::size_t a = 0; a < res.size(); a++) {
+        const sens_angle& s = res[a];
+        std::printf("\nlift-arm angle %.6f", s.w);
+        if (!opt.percent.empty())
+            std::printf(" (%g %% cut-off %s)", std::fabs(opt.percent[a]),
+                        direction_name(opt.percent[a] > 0 ? 1 : -1));
+        if (!s.solved) {
+            std::printf(": %s\n", s.status);
+            continue;
+        }
+        std::printf("\n%-9s", "dimension");
+        for (const char* name : EVENT_NAME)
+            std::printf(" %12s", name);
+        std::printf("\n");
+        for (int i = 0; i < DIMENSIONS; i++) {
+            std::printf("%-9s", dimension_at(i).name);
+            for (int e = 0; e < SENS_EVENTS; e++)
+                std::printf(" %s", cell(s.d[i][e]).c_str());
+            std::printf("\n");
+        }
+        const std::vector<int> rank = ranking(s);
+        std::printf("cut-off imbalance (front - back) moved most by:");
+        for (std::size_t k = 0; k < rank.size() && k < RANK_SHOWN; k++)
+            std::printf(" %s %+.4g%s", dimension_at(rank[k]).name,
+                        s.d[rank[k]][SE_CUT_IMBALANCE].per_unit,
+                        k + 1 < rank.size() && k + 1 < RANK_SHOWN ? "," : "");
+        std::printf("%s\n", rank.empty() ? " no dimension with a reliable derivative" : "");
+    }
+}
+
+// Long form: one record per angle, dimension and event.
+static void print_csv(const std::vector<sens_angle>& res)
+{
+    std::printf("%s\n", CSV_HEADER);
+    for (const sens_angle& s : res)
+        for (int i = 0; i < DIMENSIONS; i++)
+            for (int e = 0; e < SENS_EVENTS; e++) {
+                const sens_entry& d = s.d[i][e];
+                std::printf("%s,%s,%s,%s,%s\n", csv_number(true, s.w).c_str(), dimension_at(i).name,
+                            EVENT_NAME[e],
+                            csv_number(d.state == sens_state::reliable, d.per_unit).c_str(),
+                            STATE_NAME[static_cast<int>(d.state)]);
+            }
+}
+
+// One object: per angle the events, every derivative and the ranking.
+static void print_json(const std::vector<sens_angle>& res, const sensitivity_options& opt)
+{
+    nlohmann::json angles = nlohmann::json::array();
+    for (std::size_t a = 0; a < res.size(); a++) {
+        const sens_angle& s = res[a];
+        nlohmann::json j;
+        j["angle"] = s.w;
+        if (!opt.percent.empty())
+            j["percent"] = opt.percent[a];
+        j["status"] = s.status;
+        nlohmann::json base, derivs, rank = nlohmann::json::array();
+        for (int e = 0; e < SENS_EVENTS; e++)
+            base[EVENT_NAME[e]] = json_number(s.has[e], s.base[e]);
+        for (int i = 0; i < DIMENSIONS; i++)
+            for (int e = 0; e < SENS_EVENTS; e++) {
+                const sens_entry& d = s.d[i][e];
+                derivs[dimension_at(i).name][EVENT_NAME[e]] = {
+                    {"per_unit", json_number(d.state == sens_state::reliable, d.per_unit)},
+                    {"reliable", STATE_NAME[static_cast<int>(d.state)]}};
+            }
+        for (int i : ranking(s))
+            rank.push_back({{"dimension", dimension_at(i).name},
+                            {"per_unit", s.d[i][SE_CUT_IMBALANCE].per_unit}});
+        j["events"] = base;
+        j["derivatives"] = derivs;
+        j["cut_imbalance_ranking"] = rank;
+        angles.push_back(j);
+    }
+    nlohmann::json doc = {
+        {"loco", x->name},
+        {"exhaust_lap", opt.exlap},
+        {"units",
+         {{"angle", "degree of lift-arm angle from mid gear, positive forwards"},
+          {"percent", "wanted cut-off, percent of the stroke; negative: backward"},
+          {"per_unit", "event unit per unit of the dimension, as the record holds it"},
+          {"front_cut, back_cut, cut_imbalance", "percent of the stroke"},
+          {"front_lead, back_lead, front_port, back_port, port_imbalance",
+           "length unit of the loco record"},
+          {"imbalance", "front minus back"}}},
+        {"angles", angles}};
+    std::printf("%s\n", json_text(doc).c_str());
+}

@@ -1,0 +1,241 @@
+// Lift-arm angles for wanted cut-offs, by a scan from mid gear and Brent's method.
+#include "study/cutoff.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "geometry/numeric.h"
+
+// --- constants ---
+
+static constexpr int MAX_SAMPLES = static_cast<int>(SCAN_LIMIT / SCAN_STEP) + 3;
+static constexpr double ANGLE_ACC = 1e-7; // root of the mean cut-off (degrees of lift-arm)
+static constexpr double LIMIT_ACC = 1e-6; // the assembly limit (degrees of lift-arm)
+static constexpr double PEAK_ACC = 1e-4;  // place of the largest cut-off (degrees of lift-arm)
+
+// The scanned angles of one direction.
+struct cut_scan {
+    int n;
+    double w[MAX_SAMPLES];    // lift-arm angle (degrees, signed)
+    double mean[MAX_SAMPLES]; // mean cut-off (percent), where has
+    bool has[MAX_SAMPLES];    // both ends cut off
+    bool failed;              // the scan met an angle where the gear fails
+    char why[STATUS_LEN];     // that failure, and where
+    double bound;             // the largest |angle| allowed
+};
+
+// The search's hold on the gear for the root finders.
+struct cut_ctx {
+    study_gear* sg;
+    revolution* rev;
+    double exlap;
+    double target;
+    notch_result res;
+};
+
+// --- internal declarations ---
+
+static void scan(cut_ctx& c, int dir, double need, double bound, cut_scan& s);
+static bool add_sample(cut_ctx& c, cut_scan& s, double w);
+static void limit(cut_ctx& c, cut_scan& s, double good, double bad);
+static void find_one(cut_ctx& c, const cut_scan& s, cut_point& p);
+static void beyond(cut_ctx& c, const cut_scan& s, cut_point& p);
+static double cut_gap(double w, void* ctx);
+static double cut_mean(double w, void* ctx);
+
+// --- public routines ---
+
+// One scan of the direction serves every wanted percentage.
+void cutoff_search(study_gear& sg, int dir, const double* percent, int n, double exlap,
+                   double max_arm, revolution& rev, cut_point* out)
+{
+    double need = 0;
+    for (int i = 0; i < n; i++)
+        if (percent[i] > need)
+            need = percent[i];
+    const double bound = std::isfinite(max_arm) && max_arm < SCAN_LIMIT ? max_arm : SCAN_LIMIT;
+    cut_ctx c{&sg, &rev, exlap, 0, {}};
+    cut_scan s;
+    scan(c, dir, need, bound, s);
+    for (int i = 0; i < n; i++) {
+        cut_point& p = out[i];
+        p = cut_point{};
+        p.percent = percent[i];
+        p.dir = dir;
+        p.reach_pct = p.reach_w = NAN;
+        find_one(c, s, p);
+    }
+}
+
+// Mean of the two ends' cut-off.
+bool mean_cutoff(const notch_result& r, double* mean)
+{
+    if (!r.solved || !r.end[0].cutoff.found || !r.end[1].cutoff.found)
+        return false;
+    *mean = (r.end[0].cutoff.pct + r.end[1].cutoff.pct) / 2;
+    return true;
+}
+
+// --- internal routines ---
+
+// Steps outward from mid gear until `need` is passed, the gear fails (the limit
+// bisected and taken as the last sample) or the bound is reached.
+static void scan(cut_ctx& c, int dir, double need, double bound, cut_scan& s)
+{
+    s.n = 0;
+    s.failed = false;
+    s.why[0] = '\0';
+    s.bound = bound;
+    double prev = 0;
+    for (int k = 0; s.n < MAX_SAMPLES; k++) {
+        double a = k == 0 ? MID_OFFSET : k * SCAN_STEP;
+        if (a > bound)
+            a = bound;
+        if (!add_sample(c, s, dir * a)) {
+            s.failed = true;
+            study_fault_text(c.sg->g.fault, s.why, STATUS_LEN);
+            if (k > 0)
+                limit(c, s, prev, a);
+            return;
+        }
+        const int i = s.n - 1;
+        if ((s.has[i] && s.mean[i] >= need) || a >= bound)
+            return;
+        prev = a;
+    }
+}
+
+// Solves one angle and keeps it; false when the gear fails there.
+static bool add_sample(cut_ctx& c, cut_scan& s, double w)
+{
+    notch_at(*c.sg, w, c.exlap, *c.rev, c.res);
+    if (!c.res.solved)
+        return false;
+    s.w[s.n] = w;
+    s.has[s.n] = mean_cutoff(c.res, &s.mean[s.n]);
+    s.n++;
+    return true;
+}
+
+// The last angle that assembles between |good| and |bad|, bisected, as a sample.
+static void limit(cut_ctx& c, cut_scan& s, double good, double bad)
+{
+    const double dir = s.w[0] > 0 ? 1 : -1;
+    while (bad - good > LIMIT_ACC) {
+        const double mid = (good + bad) / 2;
+        notch_at(*c.sg, dir * mid, c.exlap, *c.rev, c.res);
+        if (c.res.solved)
+            good = mid;
+        else
+            bad = mid;
+    }
+    if (good > dir * s.w[s.n - 1] && s.n < MAX_SAMPLES)
+        add_sample(c, s, dir * good);
+}
+
+// The angle for one percentage, or the reason there is none.
+static void find_one(cut_ctx& c, const cut_scan& s, cut_point& p)
+{
+    if (s.n == 0) {
+        p.status = cut_status::unsolved;
+        std::snprintf(p.text, STATUS_LEN, "the gear fails at mid gear: %s", s.why);
+        return;
+    }
+    int k = 0;
+    while (k < s.n && !(s.has[k] && s.mean[k] >= p.percent))
+        k++;
+    // Every sample up to the crossing must have a cut-off, each above the one before.
+    for (int j = 0; j <= k && k < s.n; j++) {
+        if (!s.has[j]) {
+            p.status = cut_status::unsolved;
+            std::snprintf(p.text, STATUS_LEN, "no cut-off at one end at lift-arm angle %.6g",
+                          s.w[j]);
+            return;
+        }
+        if (j > 0 && !(s.mean[j] > s.mean[j - 1])) {
+            p.status = cut_status::not_rising;
+            std::snprintf(p.text, STATUS_LEN,
+                          "cut-off does not rise with the lift-arm angle between %.6g and %.6g",
+                          s.w[j - 1], s.w[j]);
+            return;
+        }
+    }
+    if (k == s.n) {
+        beyond(c, s, p);
+        return;
+    }
+    if (k == 0) {
+        p.status = cut_status::below;
+        p.reach_pct = s.mean[0];
+        p.reach_w = s.w[0];
+        std::snprintf(p.text, STATUS_LEN, "below the %.4f %% cut-off of mid gear", s.mean[0]);
+        return;
+    }
+    c.target = p.percent;
+    double w;
+    const root_status st = zbrent_c(cut_gap, &c, s.w[k - 1], s.w[k], ANGLE_ACC, &w);
+    double mean = NAN;
+    if (st == root_status::ok) {
+        notch_at(*c.sg, w, c.exlap, *c.rev, p.at);
+        if (mean_cutoff(p.at, &mean) && std::fabs(mean - p.percent) <= CUT_TOL) {
+            p.status = cut_status::ok;
+            std::snprintf(p.text, STATUS_LEN, "ok");
+            return;
+        }
+    }
+    p.status = cut_status::unsolved;
+    p.at = notch_result{};
+    std::snprintf(p.text, STATUS_LEN,
+                  "the search between lift-arm angles %.6g and %.6g did not settle", s.w[k - 1],
+                  s.w[k]);
+}
+
+// The largest mean cut-off the scan saw, refined about its best sample.
+static void beyond(cut_ctx& c, const cut_scan& s, cut_point& p)
+{
+    int m = -1;
+    for (int j = 0; j < s.n; j++)
+        if (s.has[j] && (m < 0 || s.mean[j] > s.mean[m]))
+            m = j;
+    p.status = cut_status::beyond;
+    if (m < 0) {
+        std::snprintf(p.text, STATUS_LEN, "no cut-off at either end in this direction");
+        return;
+    }
+    p.reach_pct = s.mean[m];
+    p.reach_w = s.w[m];
+    const int lo = m > 0 ? m - 1 : m, hi = m + 1 < s.n ? m + 1 : m;
+    double wmax, fmax;
+    if (hi > lo &&
+        golden_max_c(cut_mean, &c, s.w[lo], s.w[hi], PEAK_ACC, &wmax, &fmax) == root_status::ok &&
+        fmax > p.reach_pct) {
+        p.reach_pct = fmax;
+        p.reach_w = wmax;
+    }
+    if (s.failed)
+        std::snprintf(p.text, STATUS_LEN,
+                      "beyond full gear: the largest cut-off is %.4f %% at lift-arm angle %.4f",
+                      p.reach_pct, p.reach_w);
+    else
+        std::snprintf(p.text, STATUS_LEN,
+                      "beyond lift-arm angles up to %.4g: the largest cut-off is %.4f %% at %.4f",
+                      s.bound, p.reach_pct, p.reach_w);
+}
+
+// Mean cut-off less the wanted one; NaN where there is none.
+static double cut_gap(double w, void* ctx)
+{
+    cut_ctx& c = *static_cast<cut_ctx*>(ctx);
+    notch_at(*c.sg, w, c.exlap, *c.rev, c.res);
+    double mean;
+    return mean_cutoff(c.res, &mean) ? mean - c.target : NAN;
+}
+
+// Mean cut-off for the search of the largest; where there is none, lower than any.
+static double cut_mean(double w, void* ctx)
+{
+    cut_ctx& c = *static_cast<cut_ctx*>(ctx);
+    notch_at(*c.sg, w, c.exlap, *c.rev, c.res);
+    double mean;
+    return mean_cutoff(c.res, &mean) ? mean : -INFINITY;
+}

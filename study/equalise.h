@@ -1,0 +1,52 @@
+// Automatic equalisation: chosen dimensions of the record adjusted within
+// bounds so that the front and back ends of the cylinder do the same over the
+// working range.
+//
+// Objective: the sum, over the target cut-offs forward and backward, of the
+// squared cut-off imbalance (front - back, percentage points) plus lead_weight
+// times the squared lead imbalance (front - back, length unit), each target
+// taken at the lift-arm angle the cut-off search finds for the candidate.
+// A candidate whose gear fails at a target, or whose target angle lies beyond
+// max_arm, is infeasible and scores a finite penalty above the start.
+//
+// The search is NLopt's BOBYQA on the dimensions scaled to their bounds:
+// derivative-free, bounded and deterministic. The start is a candidate and
+// the best point evaluated is kept, so the result is never worse than the start.
+#pragma once
+
+#include <vector>
+
+#include "model/record.h"
+#include "study/cutoff.h"
+
+constexpr double EQ_PENALTY = 1e3; // infeasible: this times (1 + the start's objective)
+
+// What to vary and what to aim for.
+struct eq_options {
+    std::vector<int> vary;            // dimension indexes (model/record.h)
+    std::vector<double> lower, upper; // bounds of each varied dimension
+    std::vector<double> targets;      // wanted cut-offs (percent), used both ways
+    double lead_weight;               // (percentage points / length unit) squared
+    double max_arm;                   // |lift-arm angle| allowed (degrees; inf: SCAN_LIMIT)
+    int max_evals;                    // objective evaluations at most
+    double exlap;                     // exhaust lap (length)
+    int criterion;                    // ro criterion when the record has ro = 0
+    // Called after each evaluation: count, its objective, the best so far.
+    void (*progress)(void* ctx, int evals, double f, double best);
+    void* progress_ctx;
+};
+
+// The outcome. The target points are in the order: each target forward, then
+// each backward.
+struct eq_result {
+    bool feasible; // false: the start is infeasible (why says so)
+    char why[STATUS_LEN];
+    double f_before, f_after;
+    int evals;
+    locodata before, after; // ro filled in when the record had 0
+    std::vector<cut_point> rows_before, rows_after;
+};
+
+// Runs the equalisation of `loco`. The new values are rounded to what the data
+// file keeps, and the rounded record is the one scored and returned.
+void equalise(const locodata& loco, const eq_options& opt, eq_result& out);

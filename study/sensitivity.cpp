@@ -1,0 +1,118 @@
+// Derivatives of the valve events by the record's dimensions.
+#include "study/sensitivity.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+// --- constants ---
+
+static constexpr int STEPS = 4;
+// The steps in units of h: the central difference at h, then at h / 2.
+static const double STEP_OF[STEPS] = {1, -1, 0.5, -0.5};
+
+// The events of one perturbed gear at every angle.
+struct step_events {
+    bool solved;
+    double ev[SENS_EVENTS];
+    bool has[SENS_EVENTS];
+};
+
+// --- internal declarations ---
+
+static void dimension_row(study_gear& sg, revolution& rev, const locodata& base, int criterion,
+                          int dim, const std::vector<double>& angles, double exlap,
+                          std::vector<sens_angle>& out, std::vector<step_events>& at);
+static sens_entry derivative(const step_events* s, int e, double h);
+
+// --- public routines ---
+
+// Front, back and imbalance of cut-off, lead and port opening.
+void sens_events(const notch_result& r, double* ev, bool* has)
+{
+    for (int k = 0; k < 2; k++) {
+        const end_events& e = r.end[k];
+        ev[SE_FRONT_CUT + k] = e.cutoff.pct;
+        has[SE_FRONT_CUT + k] = r.solved && e.cutoff.found;
+        ev[SE_FRONT_LEAD + k] = e.lead;
+        has[SE_FRONT_LEAD + k] = r.solved;
+        ev[SE_FRONT_PORT + k] = e.port;
+        has[SE_FRONT_PORT + k] = r.solved;
+    }
+    ev[SE_CUT_IMBALANCE] = ev[SE_FRONT_CUT] - ev[SE_BACK_CUT];
+    has[SE_CUT_IMBALANCE] = has[SE_FRONT_CUT] && has[SE_BACK_CUT];
+    ev[SE_PORT_IMBALANCE] = ev[SE_FRONT_PORT] - ev[SE_BACK_PORT];
+    has[SE_PORT_IMBALANCE] = r.solved;
+}
+
+// The gear as it stands, then four perturbed gears per dimension.
+bool sensitivity_study(const locodata& loco, int criterion, const std::vector<double>& angles,
+                       double exlap, std::vector<sens_angle>& out, gear_fault* fault)
+{
+    auto sg = std::make_unique<study_gear>();
+    auto rev = std::make_unique<revolution>();
+    if (!study_open(*sg, loco, criterion)) {
+        *fault = sg->g.fault;
+        return false;
+    }
+    const locodata base = sg->g.loco; // ro as the criterion made it
+    out.assign(angles.size(), sens_angle{});
+    for (std::size_t a = 0; a < angles.size(); a++) {
+        sens_angle& s = out[a];
+        s.w = angles[a];
+        notch_result r;
+        notch_at(*sg, angles[a], exlap, *rev, r);
+        s.solved = r.solved;
+        std::snprintf(s.status, STATUS_LEN, "%s", r.status);
+        sens_events(r, s.base, s.has);
+    }
+    std::vector<step_events> at(angles.size() * STEPS);
+    for (int dim = 0; dim < DIMENSIONS; dim++)
+        dimension_row(*sg, *rev, base, criterion, dim, angles, exlap, out, at);
+    return true;
+}
+
+// --- internal routines ---
+
+// The derivatives of every event by one dimension, at every angle.
+static void dimension_row(study_gear& sg, revolution& rev, const locodata& base, int criterion,
+                          int dim, const std::vector<double>& angles, double exlap,
+                          std::vector<sens_angle>& out, std::vector<step_events>& at)
+{
+    double locodata::*m = dimension_at(dim).member;
+    const double h = SENS_STEP * std::fmax(std::fabs(base.*m), 1.0);
+    for (int st = 0; st < STEPS; st++) {
+        locodata trial = base;
+        trial.*m = base.*m + STEP_OF[st] * h;
+        const bool set = study_open(sg, trial, criterion);
+        for (std::size_t a = 0; a < angles.size(); a++) {
+            step_events& s = at[a * STEPS + st];
+            notch_result r{};
+            if (set)
+                notch_at(sg, angles[a], exlap, rev, r);
+            s.solved = set && r.solved;
+            sens_events(r, s.ev, s.has);
+        }
+    }
+    for (std::size_t a = 0; a < angles.size(); a++)
+        for (int e = 0; e < SENS_EVENTS; e++)
+            out[a].d[dim][e] = derivative(&at[a * STEPS], e, h);
+}
+
+// The half-step central difference, trusted when the full step agrees with it.
+static sens_entry derivative(const step_events* s, int e, double h)
+{
+    for (int st = 0; st < STEPS; st++)
+        if (!s[st].solved)
+            return {sens_state::fails, NAN};
+    for (int st = 0; st < STEPS; st++)
+        if (!s[st].has[e])
+            return {sens_state::unreliable, NAN};
+    const double d1 = (s[0].ev[e] - s[1].ev[e]) / (2 * h);
+    const double d2 = (s[2].ev[e] - s[3].ev[e]) / h;
+    const double scale = std::fmax(std::fabs(d1), std::fabs(d2));
+    if (!std::isfinite(d1) || !std::isfinite(d2) ||
+        std::fabs(d1 - d2) > SENS_AGREE * scale + SENS_FLOOR)
+        return {sens_state::unreliable, NAN};
+    return {sens_state::reliable, d2};
+}

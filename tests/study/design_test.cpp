@@ -1,0 +1,200 @@
+// The design subcommands of the report tool, run as a user runs them: the
+// cut-off search checked against notch, the sensitivity of lap checked against
+// two notch runs, and equalise's promises (never worse, within bounds, a saved
+// record that reads back, an infeasible start refused).
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/loco.h"
+#include "model/record.h"
+#include "tests/support/files.h"
+#include "tests/support/locos.h"
+#include "tests/support/tool_run.h"
+
+namespace
+{
+
+constexpr double CUT_TOL = 2e-4;     // mean cut-off through notch (percentage points)
+constexpr double LAP_STEP = 0.05;    // lap either side of the record's for the notch runs (length)
+constexpr double SLOPE_TOL = 0.01;   // relative agreement of the two derivatives
+constexpr double SLOPE_FLOOR = 1e-3; // absolute agreement always allowed (event per length)
+
+// The fields of one CSV record (no quoted commas in the rows read here).
+std::vector<std::string> fields(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::stringstream ss(line);
+    std::string f;
+    while (std::getline(ss, f, ','))
+        out.push_back(f);
+    return out;
+}
+
+// The data rows of CSV output, header dropped.
+std::vector<std::vector<std::string>> rows(const std::string& csv)
+{
+    std::vector<std::vector<std::string>> out;
+    std::stringstream ss(csv);
+    std::string line;
+    std::getline(ss, line);
+    while (std::getline(ss, line))
+        out.push_back(fields(line));
+    return out;
+}
+
+// Front and back cut-off percent at one angle, by notch.
+void notch_cutoffs(const std::string& loco_opt, double angle, double* front, double* back)
+{
+    char arg[64];
+    std::snprintf(arg, sizeof arg, "%.12g", angle);
+    const tool_run r = run_report("notch --csv --angles=" + std::string(arg) + loco_opt);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rs = rows(r.out);
+    ASSERT_EQ(rs.size(), 2u);
+    *front = std::stod(rs[0][7]); // cutoff_pct
+    *back = std::stod(rs[1][7]);
+}
+
+TEST(Cutoff, AngleGivesTheWantedMeanCutoffThroughNotch)
+{
+    const tool_run r = run_report("cutoff --csv --percent 20,50,85");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rs = rows(r.out);
+    ASSERT_EQ(rs.size(), 6u);
+    for (const auto& row : rs) {
+        SCOPED_TRACE(row[0] + " " + row[1]);
+        ASSERT_EQ(row.back(), "ok");
+        const double want = std::stod(row[0]), angle = std::stod(row[2]);
+        EXPECT_EQ(angle > 0, row[1] == "forward");
+        double front, back;
+        notch_cutoffs("", angle, &front, &back);
+        EXPECT_NEAR((front + back) / 2, want, CUT_TOL);
+        EXPECT_NEAR(std::stod(row[3]), front, CUT_TOL);
+        EXPECT_NEAR(std::stod(row[9]), front - back, 2 * CUT_TOL);
+    }
+}
+
+TEST(Cutoff, UnreachablePercentageGetsItsRowAndTheOthersGoOn)
+{
+    // Forward full gear reaches about 94 %, backward about 93 % before the
+    // linkage stops assembling near -31.4 degrees.
+    const tool_run r = run_report("cutoff --csv --percent 99,30");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rs = rows(r.out);
+    ASSERT_EQ(rs.size(), 4u);
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(rs[k][2], "") << "no angle for an unreachable cut-off";
+        EXPECT_NE(rs[k].back().find("beyond full gear: the largest cut-off is 9"),
+                  std::string::npos)
+            << rs[k].back();
+        EXPECT_EQ(rs[2 + k].back(), "ok");
+    }
+    EXPECT_NE(rs[1].back().find("at lift-arm angle -31."), std::string::npos) << rs[1].back();
+}
+
+TEST(Sensitivity, LapMovesLeadByMinusOneAndAgreesWithTwoNotchRuns)
+{
+    const double angle = 15;
+    const tool_run r = run_report("sensitivity --csv --angles 15");
+    ASSERT_EQ(r.status, 0) << r.err;
+    double d_lead = NAN, d_cut = NAN, d_imb = NAN;
+    for (const auto& row : rows(r.out))
+        if (row[1] == "lap") {
+            ASSERT_EQ(row[4], "yes") << row[2];
+            const double v = std::stod(row[3]);
+            if (row[2] == "front_lead")
+                d_lead = v;
+            if (row[2] == "front_cut")
+                d_cut = v;
+            if (row[2] == "cut_imbalance")
+                d_imb = v;
+        }
+    EXPECT_NEAR(d_lead, -1.0, 1e-6) << "lead is the valve's opening less the lap";
+
+    // The same slopes from two notch runs with the lap moved either way.
+    temp_cwd dir;
+    double lead[2], front[2], back[2];
+    for (int k = 0; k < 2; k++) {
+        locodata rec = loco_named("lap");
+        rec.lap += k ? LAP_STEP : -LAP_STEP;
+        const std::string name = k ? "up.loco" : "down.loco";
+        spit(name.c_str(), format_record(rec));
+        const tool_run n = run_report("notch --csv --angles 15 --loco " + name);
+        ASSERT_EQ(n.status, 0) << n.err;
+        const auto rs = rows(n.out);
+        lead[k] = std::stod(rs[0][2]);
+        notch_cutoffs(" --loco " + name, angle, &front[k], &back[k]);
+    }
+    const double span = 2 * LAP_STEP;
+    const double slope_cut = (front[1] - front[0]) / span;
+    const double slope_imb = ((front[1] - back[1]) - (front[0] - back[0])) / span;
+    EXPECT_NEAR((lead[1] - lead[0]) / span, d_lead, SLOPE_FLOOR);
+    EXPECT_LT(d_cut, 0) << "more lap cuts off earlier";
+    EXPECT_NEAR(d_cut, slope_cut, SLOPE_TOL * std::fabs(slope_cut) + SLOPE_FLOOR);
+    EXPECT_NEAR(d_imb, slope_imb, SLOPE_TOL * std::fabs(slope_imb) + SLOPE_FLOOR);
+}
+
+TEST(Equalise, SmallRunNeverWorsensKeepsBoundsAndSavesARecordThatReadsBack)
+{
+    temp_cwd dir;
+    const tool_run r = run_report("equalise --json --vary es,tm --bounds es=760:790 "
+                                  "--targets 25,50 --max-evals 12 --save vorndata "
+                                  "--save-title Equal");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_LE(j["objective_after"].get<double>(), j["objective_before"].get<double>());
+    EXPECT_LE(j["evaluations"].get<int>(), 12);
+    EXPECT_EQ(j["before"].size(), 4u);
+    EXPECT_EQ(j["after"].size(), 4u);
+    ASSERT_FALSE(j["changed"].empty()) << "a run this short still moves something";
+    for (auto& [name, c] : j["changed"].items()) {
+        EXPECT_TRUE(name == "es" || name == "tm") << name;
+        EXPECT_GE(c["new"].get<double>(), c["lower"].get<double>()) << name;
+        EXPECT_LE(c["new"].get<double>(), c["upper"].get<double>()) << name;
+    }
+    if (j["changed"].contains("es")) {
+        EXPECT_EQ(j["changed"]["es"]["lower"].get<double>(), 760);
+        EXPECT_EQ(j["changed"]["es"]["upper"].get<double>(), 790);
+    }
+
+    const std::string text = slurp("vorndata");
+    std::size_t pos = 0;
+    locodata back{};
+    ASSERT_EQ(read_record(text, pos, back), record_status::ok);
+    EXPECT_STREQ(back.name, "Equal");
+    EXPECT_EQ(back.piston, j["record"]["piston"].get<int>());
+    for (int i = 0; i < DIMENSIONS; i++) {
+        const record_dimension d = dimension_at(i);
+        EXPECT_NEAR(back.*d.member, j["record"][d.name].get<double>(), 5e-7) << d.name;
+    }
+    EXPECT_EQ(back.es, j["record"]["es"].get<double>()) << "the result is rounded as saved";
+}
+
+struct infeasible_case {
+    const char* options;
+    const char* why; // part of the message
+};
+
+TEST(Equalise, InfeasibleStartIsRefusedWithAClearMessage)
+{
+    const infeasible_case cases[] = {
+        // backward running stops assembling before 93.5 % mean cut-off
+        {"--targets 25,93.5", "93.5 % cut-off backward: beyond full gear"},
+        {"--max-arm 5", "beyond lift-arm angles up to 5"},
+    };
+    for (const infeasible_case& c : cases) {
+        const tool_run r = run_report(std::string("equalise ") + c.options);
+        EXPECT_EQ(r.status, 1) << c.options;
+        EXPECT_EQ(r.out, "") << c.options;
+        EXPECT_NE(r.err.find("the starting design is infeasible"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
