@@ -119,6 +119,7 @@ static void d_shutdown()
 {
     win_shutdown();
     term_restore();
+    term_fresh_line(); // the shell's prompt is not glued to our last prompt
 }
 
 // atexit: the terminal is restored even when the program leaves by another way.

@@ -161,6 +161,38 @@ TEST_F(DesktopPty, TerminalStaysRawBetweenKeyReads)
     EXPECT_TRUE(after.c_lflag & ECHO);
 }
 
+// Stopped with Ctrl-Z, the program leaves the user's settings to the shell;
+// continued, it is raw again, so keys typed then are not echoed.
+TEST_F(DesktopPty, StopGivesTheUsersSettingsAndContinueTakesThemBack)
+{
+    termios before;
+    ASSERT_EQ(tcgetattr(STDIN_FILENO, &before), 0);
+    termios during = before;
+    std::thread typist = type_when_raw("k", &during);
+    on_pty([] { term_read_key(); });
+    typist.join();
+    on_pty([] { term_suspend(); });
+    termios stopped;
+    ASSERT_EQ(tcgetattr(STDIN_FILENO, &stopped), 0);
+    EXPECT_EQ(stopped.c_lflag, before.c_lflag);
+    on_pty([] { term_resume(); });
+    termios continued;
+    ASSERT_EQ(tcgetattr(STDIN_FILENO, &continued), 0);
+    EXPECT_FALSE(continued.c_lflag & (ICANON | ECHO));
+    ASSERT_EQ(write(master, "a", 1), 1);
+    EXPECT_EQ(drain(), "");
+
+    // Stopped before any key was read: nothing to take back.
+    on_pty([] {
+        term_restore();
+        term_suspend();
+        term_resume();
+    });
+    termios untouched;
+    ASSERT_EQ(tcgetattr(STDIN_FILENO, &untouched), 0);
+    EXPECT_EQ(untouched.c_lflag, before.c_lflag);
+}
+
 // Text printed after graphics mode starts a line of its own, not glued to the
 // prompt the user answered before the window opened; and no empty line is
 // added after text that ended its line.
