@@ -254,8 +254,7 @@ void take_screenshot()
         ++next_shot;
         std::snprintf(msg, sizeof msg, "saved %s", name);
     } else {
-        std::snprintf(msg, sizeof msg, "screenshot not saved: %s: %s", name,
-                      std::strerror(errno));
+        std::snprintf(msg, sizeof msg, "screenshot not saved: %s: %s", name, std::strerror(errno));
         std::fprintf(stderr, "%s\n", msg);
     }
     if (be()->notice)

@@ -168,8 +168,7 @@ CLI::Validator whole_number(int lo, int hi)
             if (t.empty() || *end != '\0')
                 return "must be a whole number " + range + ", not \"" + s + "\"";
             if ((errno == ERANGE && v > 0) || v > hi)
-                return hi == INT_MAX ? "must be at most " + std::to_string(hi)
-                                     : "must be " + range;
+                return hi == INT_MAX ? "must be at most " + std::to_string(hi) : "must be " + range;
             if (errno == ERANGE || v < lo)
                 return "must be " + range;
             s = std::to_string(v);

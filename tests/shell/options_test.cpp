@@ -18,7 +18,8 @@ TEST(ShellOptions, HelpNamesKeysDataFileScreenshotsAndTheReportTool)
     for (const char* topic : {"PC keyboard", "F12", "screen-001.png", "Ctrl-C", "vorndata",
                               "built-in loco", "walschaerts-report --help"})
         EXPECT_NE(r.out.find(topic), std::string::npos) << topic;
-    EXPECT_EQ(r.out.find("Walchearts valve gear"), std::string::npos) << "the program did not start";
+    EXPECT_EQ(r.out.find("Walchearts valve gear"), std::string::npos)
+        << "the program did not start";
 }
 
 TEST(ShellOptions, VersionIsOneLine)

@@ -105,7 +105,8 @@ TEST_F(ShellReport, EveryRefusalEndsWithStatusTwoInWords)
         {"setting --loco adir", "cannot read adir: Is a directory"},
         {"setting --file many --record 0", "--record must be 1 or more"},
         {"setting --file many --record -3", "--record must be 1 or more"},
-        {"setting --file many --record 1e3", "--record must be a whole number 1 or more, not \"1e3\""},
+        {"setting --file many --record 1e3",
+         "--record must be a whole number 1 or more, not \"1e3\""},
         {"setting --file many --record 99999999999", "--record must be at most 2147483647"},
         {"setting --ro-criterion 3", "--ro-criterion must be 1 or 2"},
         {"setting --file ''", "--file must name a file"},
@@ -156,11 +157,13 @@ TEST_F(ShellReport, AnglesInTheDataFilesNotation)
         {"sweep --angle ''", "--angle must not be empty: give an angle in degrees"},
         {"events --angles 0x10",
          "--angles must be a decimal number of degrees: \"0x10\" is not a number"},
-        {"sweep --angle inf", "--angle must be a decimal number of degrees: \"inf\" is not a number"},
+        {"sweep --angle inf",
+         "--angle must be a decimal number of degrees: \"inf\" is not a number"},
         {"events --angles 5,1e999",
          "--angles must be a decimal number of degrees: \"1e999\" is out of range (item 2 of "
          "\"5,1e999\")"},
-        {"events --angles 1_0", "--angles must be a decimal number of degrees: \"1_0\" is not a number"},
+        {"events --angles 1_0",
+         "--angles must be a decimal number of degrees: \"1_0\" is not a number"},
     };
     for (const auto& c : refused) {
         tool_run r = report(c.args);

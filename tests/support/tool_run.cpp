@@ -35,8 +35,7 @@ tool_run run_walschaerts(const std::string& args)
 tool_run run_tool(const char* exe, const std::string& args)
 {
     // ctest runs tests in parallel processes: the capture files carry the process id.
-    const std::string base =
-        testing::TempDir() + "walschaerts_tool." + std::to_string(::getpid());
+    const std::string base = testing::TempDir() + "walschaerts_tool." + std::to_string(::getpid());
     const std::string out = base + ".out", err = base + ".err";
     const std::string cmd =
         std::string("'") + exe + "' " + args + " </dev/null >'" + out + "' 2>'" + err + "'";
