@@ -310,10 +310,14 @@ void ms_define_window(int left, int top, int right, int bottom)
 // Catches the pointer in the box: placed at its bottom-left corner, shown, confined.
 void mousetrap(BOX* pbox)
 {
-    ms_set_mouse_pos(px(max_x * pbox->ox + 1), px(max_y * (1 - pbox->oy) - 1));
+    const int h = px(max_x * pbox->ox + 1), v = px(max_y * (1 - pbox->oy) - 1);
+    ms_set_mouse_pos(h, v);
     ms_show_cursor();
     ms_define_window(px(max_x * pbox->ox), px(max_y * (1 - pbox->oy)),
                      px(max_x * (pbox->ox + pbox->w)), px(max_y * (1 - pbox->oy - pbox->h)));
+    // A range left by an earlier trap held the first placing at its own edge;
+    // inside the new range the corner can be reached.
+    ms_set_mouse_pos(h, v);
 }
 
 // Pointer position in box coordinates, and the buttons.

@@ -128,6 +128,21 @@ bool read_file_text(const char* path, std::string& out)
     return ok;
 }
 
+// Decimal notation only: no hexadecimal, no "nan" or "inf" words.
+const char* read_decimal(const std::string& item, double& v)
+{
+    if (item.find_first_of("xXnNiI") != std::string::npos)
+        return "is not a number";
+    char* end = nullptr;
+    const double d = std::strtod(item.c_str(), &end);
+    if (end == item.c_str() || *end != '\0' || item.size() != std::strlen(item.c_str()))
+        return "is not a number";
+    if (!std::isfinite(d))
+        return "is out of range";
+    v = d;
+    return nullptr;
+}
+
 // The separators of the reader: any white space, as a formatted read skips it.
 static bool is_blank(char c)
 {
@@ -166,19 +181,9 @@ static bool convert(const field& fd, const std::string& item, locodata& rec, std
         return true;
     }
     case field_kind::real: {
-        // decimal notation only: no hexadecimal, no "nan" or "inf" words
-        if (item.find_first_of("xXnNiI") != std::string::npos) {
-            why = "is not a number";
-            return false;
-        }
-        char* end = nullptr;
-        double v = std::strtod(item.c_str(), &end);
-        if (end == item.c_str() || *end != '\0' || item.size() != std::strlen(item.c_str())) {
-            why = "is not a number";
-            return false;
-        }
-        if (!std::isfinite(v)) {
-            why = "is out of range";
+        double v = 0;
+        if (const char* bad = read_decimal(item, v)) {
+            why = bad;
             return false;
         }
         rec.*fd.real = v;

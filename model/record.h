@@ -27,6 +27,10 @@ record_status read_record(const std::string& text, std::size_t& pos, locodata& o
                           std::string* why = nullptr);
 // The record in the file format: "%s\n%d\n" then 21 x "%f\n".
 std::string format_record(const locodata& r);
+// One real item in the data file's notation (a decimal number, finite; no
+// blanks): nullptr with v set, or the reason it is refused ("is not a number",
+// "is out of range").
+const char* read_decimal(const std::string& item, double& v);
 // Reads a whole file's text (binary, exact bytes); false if it cannot be opened or read.
 bool read_file_text(const char* path, std::string& out);
 // Dimension i (0 to DIMENSIONS - 1) in file order.

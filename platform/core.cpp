@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,11 @@ int mx0 = 0, mx1 = SCREEN_W - 1, my0 = 0, my1 = SCREEN_H - 1;
 void (*fatal_hook)() = nullptr;
 bool ending = false;
 int next_shot = 1;
+// The screen as last presented, with its palette: what the user sees while the
+// program draws the next frame into the framebuffer.
+std::uint8_t shown_fb[SCREEN_W * SCREEN_H];
+std::uint32_t shown_rgb[16];
+bool shown_valid = false;
 
 const backend *be();
 void write_out(const char *s, std::size_t n);
@@ -71,6 +78,7 @@ void core_reset()
     fatal_hook = nullptr;
     ending = false;
     next_shot = 1;
+    shown_valid = false;
 }
 
 // --- graphics mode ---
@@ -96,6 +104,7 @@ void initgraph(int *driver, int *mode, const char *path)
         }
     }
     last_result = grOk;
+    shown_valid = false;
     gfx_reset();
     gfx_set_active(true);
     if (driver)
@@ -137,6 +146,7 @@ void closegraph()
     if (b->close_window)
         b->close_window();
     gfx_set_active(false);
+    shown_valid = false;
 }
 
 // Text drawn while graphics mode is off becomes one console line.
@@ -221,8 +231,9 @@ void delay(int ms)
     be()->pause(std::max(ms, 0));
 }
 
-// Saves the next free screen-NNN.png; a failure is reported on standard error
-// so that the console the program draws on stays as it is.
+// Saves the next free screen-NNN.png. The result is told in the window, where
+// the user pressed F12, and a failure also on standard error, which outlives
+// the window; the console the program draws on stays as it is.
 void take_screenshot()
 {
     char name[32];
@@ -232,10 +243,22 @@ void take_screenshot()
         if (stat(name, &st) != 0)
             break;
     }
-    if (save_png(name))
+    bool ok;
+    if (graph_active() && shown_valid) {
+        ok = save_png_image(name, shown_fb, shown_rgb);
+    } else {
+        ok = save_png(name);
+    }
+    char msg[160];
+    if (ok) {
         ++next_shot;
-    else
-        std::fprintf(stderr, "screenshot not saved: %s\n", name);
+        std::snprintf(msg, sizeof msg, "saved %s", name);
+    } else {
+        std::snprintf(msg, sizeof msg, "screenshot not saved: %s: %s", name, std::strerror(errno));
+        std::fprintf(stderr, "%s\n", msg);
+    }
+    if (be()->notice)
+        be()->notice(msg);
 }
 
 // --- console ---
@@ -440,10 +463,17 @@ void write_out(const char *s, std::size_t n)
         be()->write(s, n);
 }
 
-// Shows the screen before the program waits or looks for a key.
+// Shows the screen before the program waits or looks for a key, and keeps a
+// copy of what is shown for F12.
 void present_if_shown()
 {
-    if (graph_active() && be()->present)
+    if (!graph_active())
+        return;
+    std::memcpy(shown_fb, framebuffer(), sizeof shown_fb);
+    for (int i = 0; i < 16; ++i)
+        shown_rgb[i] = palette_rgb(i);
+    shown_valid = true;
+    if (be()->present)
         be()->present();
 }
 

@@ -18,17 +18,20 @@
 static int d_read_key();
 static bool d_key_waiting();
 static void d_pause(int ms);
+static int d_open_window();
+static void d_close_window();
 static void d_shutdown();
 static void on_exit();
 static void on_signal(int sig);
+static void on_stop(int sig);
 [[noreturn]] static void on_terminate();
 
 // ---------------------------------------------------------------- state
 
 static const backend DESKTOP = {
     term_write, term_colours,   term_clear,    d_read_key,    d_key_waiting,   term_read_char,
-    d_pause,    win_video_init, win_open,      win_error,     win_close,       win_present,
-    d_shutdown, win_mouse_show, win_mouse_get, win_mouse_set, win_mouse_range,
+    d_pause,    win_video_init, d_open_window, win_error,     d_close_window,  win_present,
+    d_shutdown, win_mouse_show, win_mouse_get, win_mouse_set, win_mouse_range, win_notice,
 };
 
 // ---------------------------------------------------------------- public routines
@@ -50,8 +53,13 @@ void use_desktop()
     sa.sa_handler = on_signal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGQUIT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+    // Ctrl-Z: the shell gets the terminal as the user set it, and raw mode
+    // comes back when the program is continued.
+    sa.sa_handler = on_stop;
+    sigaction(SIGTSTP, &sa, nullptr);
     // A closed output pipe must not kill the program before it restores the terminal.
     std::signal(SIGPIPE, SIG_IGN);
 }
@@ -90,11 +98,28 @@ static void d_pause(int ms)
     }
 }
 
+// The window opens: text the terminal shows later starts on a line of its own,
+// not after the prompt the user answered.
+static int d_open_window()
+{
+    const int r = win_open();
+    term_fresh_line();
+    return r;
+}
+
+// Back to the terminal; whatever is printed there now starts a line.
+static void d_close_window()
+{
+    win_close();
+    term_fresh_line();
+}
+
 // Last step before the process exits: window gone, terminal as the user had it.
 static void d_shutdown()
 {
     win_shutdown();
     term_restore();
+    term_fresh_line(); // the shell's prompt is not glued to our last prompt
 }
 
 // atexit: the terminal is restored even when the program leaves by another way.
@@ -110,7 +135,8 @@ static void on_exit()
     std::abort();
 }
 
-// SIGINT, SIGTERM, SIGHUP: restore the terminal, say so, and end with 128 + signal.
+// SIGINT, SIGQUIT, SIGTERM, SIGHUP: restore the terminal, say so, and end with
+// 128 + signal.
 static void on_signal(int sig)
 {
     term_restore();
@@ -118,4 +144,23 @@ static void on_signal(int sig)
     ssize_t r = write(STDERR_FILENO, msg, sizeof msg - 1);
     (void)r;
     _exit(128 + sig);
+}
+
+// SIGTSTP: stop with the user's terminal settings; ours again on SIGCONT.
+static void on_stop(int sig)
+{
+    const int saved_errno = errno;
+    term_suspend();
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig); // stops here until continued
+    struct sigaction sa = {};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTSTP, &sa, nullptr);
+    term_resume();
+    errno = saved_errno;
 }

@@ -18,6 +18,14 @@ int term_read_char();
 // Back to the saved settings and default colours; safe to call repeatedly and
 // from a signal handler.
 void term_restore();
+// Starts a new line unless the cursor is at the start of one (as far as our
+// own output tells), so that later text is not glued to a prompt.
+// Async-signal-safe.
+void term_fresh_line();
+// Around a stop (Ctrl-Z): the user's settings while stopped, ours again after.
+// Async-signal-safe.
+void term_suspend();
+void term_resume();
 
 // --- window (window.cpp) ---
 
@@ -32,6 +40,8 @@ bool win_key_waiting();
 // Waits ms milliseconds while keeping the window responsive.
 void win_pause(int ms);
 void win_set_title(const char *title);
+// Shows a message in the window's title for a few seconds.
+void win_notice(const char *text);
 // Closes the window and the video subsystem.
 void win_shutdown();
 void win_mouse_show(bool on);

@@ -98,8 +98,11 @@ const std::uint8_t* framebuffer();
 std::uint32_t palette_rgb(int index);
 // Expands the framebuffer into 0xAARRGGBB pixels (640 x 480) through the palette in force.
 void framebuffer_to_argb(std::uint32_t* out);
-// Writes the screen as an indexed 16-colour PNG; false on failure.
+// Writes the screen as an indexed 16-colour PNG; false on failure, with errno
+// saying why.
 bool save_png(const char* path);
+// The same for any 640 x 480 picture of palette indices and its 16 colours (0xRRGGBB).
+bool save_png_image(const char* path, const std::uint8_t* indices, const std::uint32_t* rgb);
 // True when every glyph pixel of s drawn at absolute (x, y) in the default
 // horizontal font has colour c on screen.
 bool text_at(int x, int y, const char* s, int c);

@@ -41,6 +41,7 @@ struct hstate {
     int mx = 0, my = 0, buttons = 0;
     int rx0 = 0, rx1 = SCREEN_W - 1, ry0 = 0, ry1 = SCREEN_H - 1;
     bool mouse_on = false;
+    std::string notice;
 };
 
 hstate h;
@@ -62,11 +63,12 @@ void h_mouse_show(bool on);
 int h_mouse_get(int *x, int *y);
 void h_mouse_set(int x, int y);
 void h_mouse_range(int xmin, int xmax, int ymin, int ymax);
+void h_notice(const char *text);
 
 constexpr backend HEADLESS = {
     h_write,    h_text_colours, h_clear_console, h_read_key,   h_key_waiting,  h_read_char,
     h_pause,    h_video_init,   h_open_window,   h_open_error, h_close_window, h_present,
-    h_shutdown, h_mouse_show,   h_mouse_get,     h_mouse_set,  h_mouse_range,
+    h_shutdown, h_mouse_show,   h_mouse_get,     h_mouse_set,  h_mouse_range,  h_notice,
 };
 
 } // namespace
@@ -195,6 +197,11 @@ long headless_present_count()
 bool headless_mouse_visible()
 {
     return h.mouse_on;
+}
+
+const std::string &headless_last_notice()
+{
+    return h.notice;
 }
 
 // --- the backend ---
@@ -351,6 +358,11 @@ void h_mouse_range(int xmin, int xmax, int ymin, int ymax)
     h.rx1 = std::max(xmin, xmax);
     h.ry0 = std::min(ymin, ymax);
     h.ry1 = std::max(ymin, ymax);
+}
+
+void h_notice(const char *text)
+{
+    h.notice = text;
 }
 
 } // namespace

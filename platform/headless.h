@@ -54,3 +54,5 @@ int headless_clrscr_count();
 long headless_present_count();
 // Whether the pointer is shown (mouse_show).
 bool headless_mouse_visible();
+// The last message shown where the window's title would show it (F12's result).
+const std::string& headless_last_notice();

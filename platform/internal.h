@@ -37,6 +37,9 @@ struct backend {
     int (*mouse_get)(int* x, int* y);
     void (*mouse_set)(int x, int y);
     void (*mouse_range)(int xmin, int xmax, int ymin, int ymax);
+    // Shows a short message where the user looks while graphics mode is on
+    // (the window's title), for a few seconds.
+    void (*notice)(const char* text);
 };
 
 // Selects the backend in use; the headless one until another is selected.
@@ -64,5 +67,7 @@ bool headless_batch_mode();
 // Forgets the dispatch state (pushed-back key and character, pointer range,
 // fatal hook, last graphics result); used when the headless backend restarts.
 void core_reset();
-// Saves the screen as the next free screen-NNN.png in the current directory.
+// Saves the screen as last shown in the window (the current screen when it was
+// never shown) as the next free screen-NNN.png in the current directory, and
+// tells the user the file's name or why it could not be written.
 void take_screenshot();

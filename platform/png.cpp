@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +18,26 @@ namespace
 
 constexpr int ROW_BYTES = SCREEN_W / 2; // two 4-bit pixels a byte
 
-bool write_png(std::FILE *f);
+bool write_png(std::FILE *f, const std::uint8_t *fb, const std::uint32_t *rgb);
+bool fail_with(int err);
 
 } // namespace
 
-// Writes to a temporary file beside path and renames it into place.
+// The framebuffer through the palette in force.
 bool save_png(const char *path)
 {
+    std::uint32_t rgb[16];
+    for (int i = 0; i < 16; ++i)
+        rgb[i] = palette_rgb(i);
+    return save_png_image(path, framebuffer(), rgb);
+}
+
+// Writes to a temporary file beside path and renames it into place; on failure
+// errno holds the first cause met, not what the clean-up did to it.
+bool save_png_image(const char *path, const std::uint8_t *indices, const std::uint32_t *rgb)
+{
     if (!path || !*path)
-        return false;
+        return fail_with(EINVAL);
     std::string tmp = std::string(path) + ".XXXXXX";
     const int fd = mkstemp(tmp.data());
     if (fd < 0)
@@ -36,25 +48,34 @@ bool save_png(const char *path)
     fchmod(fd, 0666 & ~mask);
     std::FILE *f = fdopen(fd, "wb");
     if (!f) {
+        const int err = errno;
         close(fd);
         unlink(tmp.c_str());
-        return false;
+        return fail_with(err);
     }
-    bool ok = write_png(f);
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), path) == 0)
+    int err = 0;
+    errno = 0;
+    if (!write_png(f, indices, rgb))
+        err = errno ? errno : EIO;
+    if (std::fflush(f) != 0 && !err)
+        err = errno;
+    if (fsync(fileno(f)) != 0 && !err)
+        err = errno;
+    if (std::fclose(f) != 0 && !err)
+        err = errno;
+    if (!err && std::rename(tmp.c_str(), path) == 0)
         return true;
+    if (!err)
+        err = errno;
     unlink(tmp.c_str());
-    return false;
+    return fail_with(err);
 }
 
 namespace
 {
 
 // libpng reports errors by longjmp; nothing with a destructor lives here.
-bool write_png(std::FILE *f)
+bool write_png(std::FILE *f, const std::uint8_t *fb, const std::uint32_t *rgb)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)
@@ -74,13 +95,11 @@ bool write_png(std::FILE *f)
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color pal[16];
     for (int i = 0; i < 16; ++i) {
-        const std::uint32_t rgb = palette_rgb(i);
-        pal[i].red = static_cast<png_byte>(rgb >> 16);
-        pal[i].green = static_cast<png_byte>(rgb >> 8);
-        pal[i].blue = static_cast<png_byte>(rgb);
+        pal[i].red = static_cast<png_byte>(rgb[i] >> 16);
+        pal[i].green = static_cast<png_byte>(rgb[i] >> 8);
+        pal[i].blue = static_cast<png_byte>(rgb[i]);
     }
     png_set_PLTE(png, info, pal, 16);
-    const std::uint8_t *fb = framebuffer();
     static png_bytep row_ptrs[SCREEN_H];
     for (int y = 0; y < SCREEN_H; ++y) {
         for (int x = 0; x < ROW_BYTES; ++x) {
@@ -94,6 +113,13 @@ bool write_png(std::FILE *f)
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+// False, with errno set to err.
+bool fail_with(int err)
+{
+    errno = err;
+    return false;
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 // The text console on the terminal the program was started from: ANSI colours,
 // output through write(), keys read one at a time without echo, line input.
+// Once the first key has been read the terminal stays raw and unechoed, so
+// that keys typed ahead while the program is busy are neither echoed nor
+// edited by the terminal (a backspace would rub out the key before it); line
+// input and every exit put the user's settings back.
 
 #include "platform/desktop_keys.h"
 #include "platform/desktop_parts.h"
@@ -30,8 +34,11 @@ constexpr int IN_EOF = -1;
 static bool in_tty = false;
 static bool out_tty = false;
 static termios saved_tio;
+static termios raw_tio;
 static bool saved_ok = false;
 static volatile bool raw_on = false;
+static volatile bool raw_before_stop = false;
+static volatile bool at_line_start = true; // the last byte we wrote was a line end
 static volatile bool colours_set = false;
 static bool input_ended = false;
 static bool skip_lf = false; // line input: a LF right after CR is the same line end
@@ -73,7 +80,9 @@ void term_colours(int fg, int bg)
     char buf[32];
     int n = std::snprintf(buf, sizeof buf, "\x1b[0;%d;%dm", (fg < 8 ? 30 : 90) + ANSI_OF_PC[fg & 7],
                           (bg < 8 ? 40 : 100) + ANSI_OF_PC[bg & 7]);
+    const bool was = at_line_start; // an escape moves no cursor
     put(buf, static_cast<std::size_t>(n));
+    at_line_start = was;
     colours_set = true;
 }
 
@@ -84,6 +93,7 @@ void term_clear()
         return;
     static const char clear[] = "\x1b[2J\x1b[H";
     put(clear, sizeof clear - 1);
+    at_line_start = true;
 }
 
 // Next key code; blocks. KEY_EOF once input has ended.
@@ -110,6 +120,7 @@ bool term_key_waiting()
 // Next character of line input, echoed by the terminal; '\n' ends a line, -1 at the end.
 int term_read_char()
 {
+    leave_raw();
     for (;;) {
         int b = in_byte(-1);
         if (b == IN_EOF)
@@ -139,10 +150,40 @@ void term_restore()
     }
 }
 
+// A line end unless our last output ended a line.
+void term_fresh_line()
+{
+    if (at_line_start)
+        return;
+    ssize_t r = write(STDOUT_FILENO, "\n", 1);
+    (void)r;
+    at_line_start = true;
+}
+
+// The user's settings while the program is stopped.
+void term_suspend()
+{
+    raw_before_stop = raw_on;
+    if (saved_ok && raw_on) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_tio);
+        raw_on = false;
+    }
+}
+
+// Raw again after a stop if it was raw before, so that keys typed from now on
+// are not echoed.
+void term_resume()
+{
+    if (saved_ok && raw_before_stop && tcsetattr(STDIN_FILENO, TCSANOW, &raw_tio) == 0)
+        raw_on = true;
+    raw_before_stop = false;
+}
+
 // ---------------------------------------------------------------- internal routines
 
 // Reads and decodes bytes until at least one code is ready; without wait, only
 // what has already arrived. False when input has ended and nothing is left.
+// The terminal is left raw.
 static bool fill_codes(bool wait)
 {
     enter_raw();
@@ -160,7 +201,6 @@ static bool fill_codes(bool wait)
             decode_byte(decoder, b, codes);
         }
     }
-    leave_raw();
     return !codes.empty();
 }
 
@@ -195,12 +235,12 @@ static void enter_raw()
 {
     if (!saved_ok || raw_on)
         return;
-    termios t = saved_tio;
-    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &t) == 0)
+    raw_tio = saved_tio;
+    raw_tio.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw_tio.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    raw_tio.c_cc[VMIN] = 1;
+    raw_tio.c_cc[VTIME] = 0;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw_tio) == 0)
         raw_on = true;
 }
 
@@ -216,6 +256,8 @@ static void leave_raw()
 // Writes everything, retrying short writes; output to a closed pipe is dropped.
 static void put(const char *s, std::size_t n)
 {
+    if (n > 0)
+        at_line_start = s[n - 1] == '\n';
     while (n > 0) {
         ssize_t w = write(STDOUT_FILENO, s, n);
         if (w < 0 && errno == EINTR)

@@ -8,8 +8,11 @@
 #include "platform/internal.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +27,8 @@ constexpr int WANT_SCALE = 2;
 // block in SDL: its blocking wait wakes itself through a second X connection
 // that can target a window already closed, and Xlib then ends the process.
 constexpr Uint32 POLL_MS = 2;
+// How long a notice (F12's result) stays in the title bar (ms).
+constexpr Uint64 NOTICE_MS = 3000;
 
 // ---------------------------------------------------------------- state
 
@@ -39,6 +44,7 @@ static std::uint32_t shown[SCREEN_W * SCREEN_H];  // the frame last presented
 static bool shown_valid = false;
 static std::deque<int> keys;
 static int range_x0 = 0, range_x1 = SCREEN_W - 1, range_y0 = 0, range_y1 = SCREEN_H - 1;
+static Uint64 notice_until = 0; // when the title goes back; 0: no notice shown
 
 // ---------------------------------------------------------------- internal declarations
 
@@ -48,6 +54,10 @@ static void present_frame(bool force);
 static void pump();
 static void set_reason(const char *what, const char *detail);
 static int clamp(int v, int lo, int hi);
+static void guard_x11();
+static int on_x_error(Display *dpy, XErrorEvent *e);
+static int on_x_io_error(Display *dpy);
+[[noreturn]] static void window_lost(const char *why);
 
 // ---------------------------------------------------------------- public routines
 
@@ -128,6 +138,8 @@ int win_open()
     SDL_SetWindowMinimumSize(win, SCREEN_W, SCREEN_H);
     SDL_StartTextInput();
     keys.clear();
+    notice_until = 0;
+    guard_x11();
     return grOk;
 }
 
@@ -206,8 +218,21 @@ void win_pause(int ms)
 void win_set_title(const char *t)
 {
     std::snprintf(title, sizeof title, "%s", t);
-    if (win)
+    if (win && !notice_until)
         SDL_SetWindowTitle(win, title);
+}
+
+// A message in the title bar, beside the title, until NOTICE_MS have passed.
+void win_notice(const char *text)
+{
+    if (!win)
+        return;
+    char line[sizeof title + 200];
+    std::snprintf(line, sizeof line, "%s - %s", title, text);
+    SDL_SetWindowTitle(win, line);
+    notice_until = SDL_GetTicks64() + NOTICE_MS;
+    if (notice_until == 0)
+        notice_until = 1;
 }
 
 // Closes the window and stops SDL's video subsystem.
@@ -309,14 +334,19 @@ static void handle(const SDL_Event &ev)
 
 // Uploads and presents the screen. The program presents at every key poll and
 // pause, twice per animation frame; an unchanged screen is not sent again
-// unless the window lost its contents (force).
+// unless the window lost its contents (force). A repaint shows the frame last
+// presented: between frames of an animation the framebuffer is being erased.
 static void present_frame(bool force)
 {
     if (!tex)
         return;
-    framebuffer_to_argb(argb);
-    if (!force && shown_valid && std::memcmp(argb, shown, sizeof argb) == 0)
-        return;
+    if (force && shown_valid) {
+        std::memcpy(argb, shown, sizeof argb);
+    } else {
+        framebuffer_to_argb(argb);
+        if (!force && shown_valid && std::memcmp(argb, shown, sizeof argb) == 0)
+            return;
+    }
     SDL_UpdateTexture(tex, nullptr, argb, SCREEN_W * static_cast<int>(sizeof argb[0]));
     SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
     SDL_RenderClear(ren);
@@ -326,7 +356,8 @@ static void present_frame(bool force)
     shown_valid = true;
 }
 
-// Handles every event that has arrived, without waiting.
+// Handles every event that has arrived, without waiting, and puts the title
+// back once a notice has been shown long enough.
 static void pump()
 {
     if (!video_ready)
@@ -334,6 +365,10 @@ static void pump()
     SDL_Event ev;
     while (SDL_PollEvent(&ev))
         handle(ev);
+    if (win && notice_until && SDL_GetTicks64() >= notice_until) {
+        notice_until = 0;
+        SDL_SetWindowTitle(win, title);
+    }
 }
 
 // Keeps the reason of the last failure, with SDL's own text when there is one.
@@ -348,3 +383,47 @@ static int clamp(int v, int lo, int hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// On X, a window destroyed by another program (or a display that goes away)
+// reaches us as an X error or a broken connection, which Xlib would report as
+// a protocol dump before it ends the process. Our handlers end it with one line.
+static void guard_x11()
+{
+    const char *drv = SDL_GetCurrentVideoDriver();
+    if (!drv || std::strcmp(drv, "x11") != 0)
+        return;
+    XSetErrorHandler(on_x_error);
+    XSetIOErrorHandler(on_x_io_error);
+}
+
+// Any X error on our connection: SDL catches the ones it expects itself.
+static int on_x_error(Display *dpy, XErrorEvent *e)
+{
+    char what[80] = "";
+    XGetErrorText(dpy, e->error_code, what, sizeof what);
+    char why[160];
+    std::snprintf(why, sizeof why, "the window is gone (%s)", what);
+    window_lost(why);
+}
+
+// The connection to the display is broken: no X call may be made any more.
+static int on_x_io_error(Display *)
+{
+    window_lost("the connection to the display is lost");
+}
+
+// Ends the program without touching the window: one line on standard error,
+// the terminal restored, status 1.
+[[noreturn]] static void window_lost(const char *why)
+{
+    term_restore();
+    term_fresh_line();
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, "%s: %s\n", program_invocation_short_name, why);
+    if (n > 0) {
+        ssize_t r = write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(n),
+                                                                      sizeof line - 1));
+        (void)r;
+    }
+    std::fflush(stdout);
+    _exit(1);
+}

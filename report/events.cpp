@@ -31,13 +31,9 @@ void add_events_command(CLI::App& app)
     auto opt = std::make_shared<events_options>();
     CLI::App* sub = app.add_subcommand(
         "events", "lead, port opening, cut-off and die displacement for each lift-arm angle");
-    sub->add_option("--angles", opt->angles,
-                    "comma-separated lift-arm angles in degrees from mid gear, positive "
-                    "forwards, e.g. 0,15,-25")
-        ->required()
-        ->delimiter(',')
-        ->allow_extra_args(false)
-        ->check(finite_angle());
+    add_angle_list(sub, "--angles", opt->angles,
+                   "comma-separated lift-arm angles in degrees from mid gear, positive "
+                   "forwards, e.g. 0,15,-25");
     add_gear_options(sub, opt->loco, opt->ro_criterion);
     sub->callback([opt] { run_events(*opt); });
 }

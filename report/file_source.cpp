@@ -4,7 +4,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "report/loco_source.h"
@@ -12,9 +19,16 @@
 #include "shell/datafile.h"
 #include "model/record.h"
 
+// --- constants ---
+
+// Largest file read (bytes): a record is about 250 bytes, so this is tens of
+// thousands of locos, and a stray huge file is refused before it fills memory.
+constexpr long long MAX_FILE_BYTES = 16LL << 20;
+
 // --- internal declarations ---
 
-static std::string read_or_refuse(const std::string& path);
+static const char* read_bounded(const std::string& path, std::string& text);
+static const char* kind_of(mode_t mode);
 static std::string printable(const char* s);
 static void run_list(const std::string& file);
 
@@ -45,10 +59,11 @@ void add_file_options(CLI::App* sub, loco_source& src)
 {
     CLI::Option* file = sub->add_option("--file", src.file,
                                         "data file of loco records; the record is chosen by "
-                                        "--record or --title (default: the first)");
+                                        "--record or --title (default: the first)")
+                            ->check(file_name());
     CLI::Option* rec = sub->add_option("--record", src.record,
                                        "with --file: the N-th readable record, counting from 1")
-                           ->check(CLI::PositiveNumber);
+                           ->transform(whole_number(1, INT_MAX));
     CLI::Option* title =
         sub->add_option("--title", src.title, "with --file: the first record with this title");
     rec->needs(file);
@@ -61,7 +76,7 @@ void add_file_options(CLI::App* sub, loco_source& src)
 // Fills x from the chosen record of the data file, or ends the run with status 2.
 void load_file_record(const loco_source& src)
 {
-    const file_records all = read_all_records(read_or_refuse(src.file));
+    const file_records all = read_all_records(read_data_file(src.file));
     const char* path = src.file.c_str();
     const std::string stopped = all.stop.empty() ? "" : " (reading stopped at " + all.stop + ")";
 
@@ -93,6 +108,17 @@ void load_file_record(const loco_source& src)
     *x = all.recs[n - 1];
 }
 
+// The whole file, or a message saying why not and status 2.
+std::string read_data_file(const std::string& path)
+{
+    std::string text;
+    if (const char* why = read_bounded(path, text)) {
+        std::fprintf(stderr, "walschaerts-report: cannot read %s: %s\n", path.c_str(), why);
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    }
+    return text;
+}
+
 // Registers list: every readable record of a data file with its number.
 void add_list_command(CLI::App& app)
 {
@@ -100,21 +126,67 @@ void add_list_command(CLI::App& app)
     CLI::App* sub = app.add_subcommand(
         "list", "list the readable records of a data file, and where and why reading stopped");
     sub->add_option("--file", *file,
-                    "data file (default: vorndata in the current directory, any case)");
+                    "data file (default: vorndata in the current directory, any case)")
+        ->check(file_name());
     sub->callback([file] { run_list(*file); });
 }
 
 // --- internal routines ---
 
-// The whole file, or a message and status 2.
-static std::string read_or_refuse(const std::string& path)
+// Reads a regular file of at most MAX_FILE_BYTES; nullptr, or why not. Opened
+// without waiting, so that a FIFO with no writer is refused instead of hanging.
+static const char* read_bounded(const std::string& path, std::string& text)
 {
-    std::string text;
-    if (!read_file_text(path.c_str(), text)) {
-        std::fprintf(stderr, "walschaerts-report: cannot read %s\n", path.c_str());
-        throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    static char why[96];
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat st;
+    const char* bad = nullptr;
+    if (fstat(fd, &st) != 0) {
+        bad = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        bad = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        std::snprintf(why, sizeof why, "not a regular file (%s)", kind_of(st.st_mode));
+        bad = why;
     }
-    return text;
+    text.clear();
+    char buf[65536];
+    while (!bad) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno != EINTR)
+                bad = std::strerror(errno);
+            continue;
+        }
+        // Checked as it is read: the file may grow while we read it.
+        if (static_cast<long long>(text.size()) + n > MAX_FILE_BYTES) {
+            std::snprintf(why, sizeof why, "larger than %lld MiB; not a data file",
+                          MAX_FILE_BYTES >> 20);
+            bad = why;
+        } else {
+            text.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return bad;
+}
+
+// What kind of file a mode names, for a refusal.
+static const char* kind_of(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "of an unknown kind";
 }
 
 // A title as a terminal may show it: control bytes become '?'.
@@ -131,7 +203,7 @@ static std::string printable(const char* s)
 static void run_list(const std::string& file)
 {
     const std::string path = file.empty() ? datafile_path("vorndata") : file;
-    const file_records all = read_all_records(read_or_refuse(path));
+    const file_records all = read_all_records(read_data_file(path));
     for (std::size_t i = 0; i < all.recs.size(); i++)
         std::printf("%zu %s\n", i + 1, printable(all.recs[i].name).c_str());
     std::printf("stopped: %s\n", all.stop.empty() ? "end of file" : all.stop.c_str());

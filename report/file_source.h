@@ -23,6 +23,10 @@ struct file_records {
 };
 file_records read_all_records(const std::string& text);
 
+// The whole text of a file of loco records (a regular file of at most 16 MiB);
+// otherwise says why on standard error ("cannot read FILE: Is a directory")
+// and ends the run with status 2.
+std::string read_data_file(const std::string& path);
 // Adds --file, --record and --title to a subcommand beside --loco.
 void add_file_options(CLI::App* sub, loco_source& src);
 // Fills x from the record that --record (default 1) or --title names; on a file

@@ -14,7 +14,8 @@
 void add_loco_options(CLI::App* sub, loco_source& src)
 {
     sub->add_option("--loco", src.loco_file,
-                    "file holding one loco record (data-file format); default: the built-in loco");
+                    "file holding one loco record (data-file format); default: the built-in loco")
+        ->check(file_name());
     add_file_options(sub, src); // --file, --record, --title
 }
 
@@ -29,11 +30,7 @@ void load_loco(const loco_source& src)
         defaults();
         return;
     }
-    std::string text;
-    if (!read_file_text(src.loco_file.c_str(), text)) {
-        std::fprintf(stderr, "walschaerts-report: cannot read %s\n", src.loco_file.c_str());
-        throw CLI::RuntimeError(STATUS_BAD_INPUT);
-    }
+    const std::string text = read_data_file(src.loco_file);
     std::size_t pos = 0;
     std::string why;
     switch (read_record(text, pos, *x, &why)) {

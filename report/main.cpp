@@ -4,7 +4,6 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
 #include "report/setup.h"
 
 // Subcommands, each defined in its own file.
@@ -32,14 +31,7 @@ int main(int argc, char** argv)
     add_equalise_command(app);
 
     start_batch();
-    int status = 0;
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        status = app.exit(e);
-    } catch (const ProgramEnded& e) {
-        status = e.status;
-    }
+    const int status = run_command_line(app, argc, argv);
     std::fflush(stdout);
     return status;
 }

@@ -1,7 +1,8 @@
 // Batch start-up of the report tool and its account of a fatal position.
 #include "report/setup.h"
 
-#include <cmath>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,7 @@
 #include "platform/headless.h"
 #include "report/loco_source.h"
 #include "model/loco.h"
+#include "model/record.h"
 
 static locodata current; // the one current record of the tool's run
 static bool solving = false;
@@ -18,6 +20,8 @@ static int at_crank = 0;
 static double at_w = 0;
 
 static void tell_position();
+static std::string trim_blanks(const std::string& s);
+static std::string in_words(const CLI::ParseError& e);
 
 // Headless batch console and the current record.
 void start_batch()
@@ -48,6 +52,139 @@ void note_position(int crank, double w)
     at_w = w;
 }
 
+// Parses and runs; every refusal of the command line ends with one status.
+int run_command_line(CLI::App& app, int argc, char** argv)
+{
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e); // --help: the usage on standard output, status 0
+    } catch (const CLI::RuntimeError& e) {
+        return e.get_exit_code(); // a subcommand's own end, its message given
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "walschaerts-report: %s\nRun with --help for the options.\n",
+                     in_words(e).c_str());
+        return STATUS_BAD_INPUT;
+    } catch (const ProgramEnded& e) {
+        return e.status;
+    }
+    return 0;
+}
+
+// Loco options and the ro criterion, alike on every subcommand.
+void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion)
+{
+    add_loco_options(sub, src);
+    sub->add_option("--ro-criterion", ro_criterion,
+                    "when the record has ro = 0: 1 equal total swing, 2 equal swing at half "
+                    "stroke")
+        ->transform(whole_number(1, 2));
+}
+
+// An angle the solver can take, written as the data file writes numbers. The
+// text is replaced by the number in full precision, so that the option parser
+// converts exactly what was checked.
+CLI::Validator finite_angle()
+{
+    return CLI::Validator(
+        [](std::string& s) {
+            const std::string t = trim_blanks(s);
+            if (t.empty())
+                return std::string("must not be empty: give an angle in degrees");
+            double v = 0;
+            if (const char* bad = read_decimal(t, v))
+                return "must be a decimal number of degrees: \"" + t + "\" " + bad;
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.17g", v);
+            s = buf;
+            return std::string();
+        },
+        "ANGLE");
+}
+
+// Split here rather than by the option parser, which drops empty items
+// ("1,,2" would pass as 1,2) and will not convert an item with blanks round it.
+CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<double>& angles,
+                            const std::string& help)
+{
+    CLI::Validator each = finite_angle();
+    CLI::Validator list(
+        [each](std::string& s) {
+            std::string out;
+            std::size_t at = 0;
+            for (int n = 1;; ++n) {
+                const std::size_t comma = s.find(',', at);
+                std::string item = s.substr(at, comma == std::string::npos ? comma : comma - at);
+                std::string why = each(item);
+                if (!why.empty())
+                    return why + (s.find(',') == std::string::npos
+                                      ? ""
+                                      : " (item " + std::to_string(n) + " of \"" + s + "\")");
+                out += (out.empty() ? "" : ",") + item;
+                if (comma == std::string::npos)
+                    break;
+                at = comma + 1;
+            }
+            s = out;
+            return std::string();
+        },
+        "ANGLE,...");
+    return sub
+        ->add_option_function<std::vector<std::string>>(
+            name,
+            [&angles](const std::vector<std::string>& lists) {
+                angles.clear();
+                for (const std::string& s : lists) {
+                    for (std::size_t at = 0;; ++at) {
+                        angles.push_back(std::strtod(s.c_str() + at, nullptr));
+                        at = s.find(',', at);
+                        if (at == std::string::npos)
+                            break;
+                    }
+                }
+            },
+            help)
+        ->required()
+        ->allow_extra_args(false)
+        ->transform(list);
+}
+
+// Checked on the text, before the option parser converts it.
+CLI::Validator whole_number(int lo, int hi)
+{
+    std::string range;
+    if (hi == INT_MAX)
+        range = std::to_string(lo) + " or more";
+    else if (hi == lo + 1)
+        range = std::to_string(lo) + " or " + std::to_string(hi);
+    else
+        range = "from " + std::to_string(lo) + " to " + std::to_string(hi);
+    return CLI::Validator(
+        [lo, hi, range](std::string& s) {
+            const std::string t = trim_blanks(s);
+            char* end = nullptr;
+            errno = 0;
+            const long v = std::strtol(t.c_str(), &end, 10);
+            if (t.empty() || *end != '\0')
+                return "must be a whole number " + range + ", not \"" + s + "\"";
+            if ((errno == ERANGE && v > 0) || v > hi)
+                return hi == INT_MAX ? "must be at most " + std::to_string(hi) : "must be " + range;
+            if (errno == ERANGE || v < lo)
+                return "must be " + range;
+            s = std::to_string(v);
+            return std::string();
+        },
+        "N");
+}
+
+// An empty name would otherwise quietly mean the built-in loco or ./vorndata.
+CLI::Validator file_name()
+{
+    return CLI::Validator(
+        [](std::string& s) { return s.empty() ? std::string("must name a file") : std::string(); },
+        "FILE");
+}
+
 // Fatal hook: where in the analysis the linkage failed.
 static void tell_position()
 {
@@ -58,24 +195,27 @@ static void tell_position()
     std::fflush(stderr);
 }
 
-// Loco options and the ro criterion, alike on every subcommand.
-void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion)
+// The blanks the data file's reader skips, gone from both ends.
+static std::string trim_blanks(const std::string& s)
 {
-    add_loco_options(sub, src);
-    sub->add_option("--ro-criterion", ro_criterion,
-                    "when the record has ro = 0: 1 equal total swing, 2 equal swing at half "
-                    "stroke")
-        ->check(CLI::IsMember({1, 2}));
+    const char* blanks = " \t\n\r\v\f";
+    const std::size_t a = s.find_first_not_of(blanks);
+    if (a == std::string::npos)
+        return std::string();
+    return s.substr(a, s.find_last_not_of(blanks) - a + 1);
 }
 
-// An angle the solver can take: a finite number of degrees.
-CLI::Validator finite_angle()
+// The option parser's complaint as a sentence: a value refused by our checks
+// reads "--record must be 1 or more", not "--record: must be ...".
+static std::string in_words(const CLI::ParseError& e)
 {
-    return CLI::Validator(
-        [](std::string& s) {
-            char* end = nullptr;
-            const double v = std::strtod(s.c_str(), &end);
-            return std::isfinite(v) ? std::string() : std::string("angle must be a finite number");
-        },
-        "FINITE");
+    std::string msg = e.what();
+    const std::size_t colon = msg.find(": ");
+    if (colon == std::string::npos)
+        return msg;
+    if (e.get_name() == "ValidationError" && msg.compare(colon + 2, 5, "must ") == 0)
+        msg.erase(colon, 1);
+    else if (e.get_name() == "ArgumentMismatch" && msg.ends_with(" missing"))
+        msg = msg.substr(0, colon) + " needs a value";
+    return msg;
 }

@@ -1,9 +1,13 @@
 // What every subcommand of the report tool shares: the batch console, the
-// current record, the gear setting with its keys answered in advance, and the
-// position reported when the linkage cannot be assembled.
+// current record, the gear setting with its keys answered in advance, the
+// position reported when the linkage cannot be assembled, and the checks of
+// option values with the exit status of a command line that cannot be used.
 #pragma once
 
 #include <CLI/CLI.hpp>
+
+#include <string>
+#include <vector>
 
 struct loco_source;
 
@@ -18,8 +22,25 @@ void note_position(int crank, double w);
 // Exit status for a loco that cannot be read or an option that cannot be used.
 constexpr int STATUS_BAD_INPUT = 2;
 
+// Parses the command line and runs the subcommand chosen. The exit status: 0,
+// the subcommand's own, or STATUS_BAD_INPUT for any option that cannot be
+// used, after one line on standard error saying what was wrong.
+int run_command_line(CLI::App& app, int argc, char** argv);
+
 // The options every subcommand takes: where the loco comes from, and the
 // criterion that answers a record with ro = 0.
 void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion);
-// Refuses an angle that is not a finite number.
+// An angle in degrees in the data file's number notation (decimal, finite, no
+// hexadecimal), blanks around it ignored; an empty one is refused.
 CLI::Validator finite_angle();
+// A comma-separated list of angles under `name` (e.g. "--angles"), each checked
+// by finite_angle; required, and an empty list or an empty item is refused.
+// Given more than once, the lists join.
+CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<double>& angles,
+                            const std::string& help);
+// A whole number from lo to hi, refused in words ("must be 1 or more"). The
+// checks that rewrite the text (blanks gone, number in full) go in with
+// ->transform(), which keeps the rewritten text; ->check() would drop it.
+CLI::Validator whole_number(int lo, int hi);
+// A file name: an empty one is refused rather than taken as "not given".
+CLI::Validator file_name();

@@ -31,7 +31,7 @@ void add_sweep_command(CLI::App& app)
                     "lift-arm angle in degrees from mid gear, positive forwards; a negative "
                     "angle turns the crank backwards")
         ->required()
-        ->check(finite_angle());
+        ->transform(finite_angle());
     add_gear_options(sub, opt->loco, opt->ro_criterion);
     sub->callback([opt] { run_sweep(*opt); });
 }

@@ -12,7 +12,10 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "platform/internal.h"
 #include "screen_util.h"
+#include "tests/support/files.h"
+#include "tests/support/screen.h"
 #include "model/crank.h"
 #include "shell/analysis.h"
 #include "model/loco.h"
@@ -154,6 +157,36 @@ TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
     EXPECT_EQ(blue_in(0, 465, 639, 479), 0) << "\"any key to stop\" erased";
     EXPECT_EQ(blue_in(500, 450, 639, 457), 0) << "the angle erased";
     EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
+}
+
+// F12 during the moving picture is taken when the animation polls the keys,
+// after it has erased the frame; the file must hold the frame on show.
+TEST(AnalysisDriver, ScreenshotInTheMovingPictureHoldsTheFrameOnShow)
+{
+    constexpr int SHOT_FRAME = 3, FRAMES = 5;
+    temp_cwd dir;
+    headless_graphics();
+    default_loco();
+    headless_push_barrier();
+    headless_push_keys("M");
+    headless_push_barrier();
+    headless_push_keys("20\r");
+    headless_push_key_after_delays(SHOT_FRAME, KEY_SCREENSHOT);
+    headless_push_key_after_delays(FRAMES, ' ');
+    headless_push_barrier();
+    headless_push_keys("99\r");
+    headless_push_barrier();
+    headless_push_keys("q");
+    wcore();
+    int w = 0, h = 0;
+    const std::vector<unsigned char> shot = read_png_indices("screen-001.png", &w, &h);
+    ASSERT_EQ(shot.size(), static_cast<std::size_t>(SCREEN_W * SCREEN_H));
+    int gear_blue = 0;
+    for (int y = 0; y <= 402; ++y)
+        for (int x = 0; x < SCREEN_W; ++x)
+            gear_blue += shot[y * SCREEN_W + x] == BLUE;
+    EXPECT_GT(gear_blue, 1000) << "the gear of the frame on show";
+    EXPECT_EQ(headless_last_notice(), "saved screen-001.png");
 }
 
 void expect_golden(const char *name)

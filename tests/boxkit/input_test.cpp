@@ -63,6 +63,31 @@ TEST(BoxkitMouse, TrapPlacesAndConfinesThePointer)
     }
 }
 
+// A second trap moves the pointer out of the first box's range into its own
+// corner, whichever side of the old range the new box lies on.
+TEST(BoxkitMouse, SecondTrapPlacesThePointerInTheNewBox)
+{
+    struct {
+        double ox, oy, w, h;
+        int want_x, want_y;
+    } const traps[] = {
+        {0.25, 0.5, 0.5, 0.25, 160, 238}, // the example box
+        {0.0, 0.0, 0.2, 0.2, 1, 478},     // below and left of it
+        {0.7, 0.7, 0.25, 0.25, 448, 142}, // above and right of both
+        {0.25, 0.5, 0.5, 0.25, 160, 238}, // back to the first
+    };
+    headless_graphics();
+    for (const auto& t : traps) {
+        BOX b;
+        drawbox(&b, t.ox, t.oy, t.w, t.h, BLUE, LIGHTGRAY);
+        mousetrap(&b);
+        int x = -1, y = -1;
+        ms_get_mouse_pos(&x, &y);
+        EXPECT_EQ(x, t.want_x) << t.ox << "," << t.oy;
+        EXPECT_EQ(y, t.want_y) << t.ox << "," << t.oy;
+    }
+}
+
 TEST(BoxkitMouse, DriverLayerPassesValuesThrough)
 {
     headless_graphics();

@@ -2,6 +2,7 @@
 // numbers, no echo while a key is read, and the settings put back afterwards.
 
 #include "platform/desktop_parts.h"
+#include "platform/internal.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ class DesktopPty : public testing::Test
     }
     void TearDown() override
     {
+        on_pty([] { term_restore(); });
         dup2(saved_in, STDIN_FILENO);
         dup2(saved_out, STDOUT_FILENO);
         close(saved_in);
@@ -102,7 +104,11 @@ TEST_F(DesktopPty, PcColoursBecomeAnsi)
     EXPECT_EQ(drain(), "\x1b[0m");
 }
 
-TEST_F(DesktopPty, KeyReadWithoutEchoAndSettingsRestored)
+// Between key reads the terminal stays raw: keys typed while the program is
+// busy are not echoed, and a backspace typed ahead arrives as a key instead of
+// rubbing out the key before it. Line input and the restore give the user's
+// settings back.
+TEST_F(DesktopPty, TerminalStaysRawBetweenKeyReads)
 {
     termios before;
     ASSERT_EQ(tcgetattr(STDIN_FILENO, &before), 0);
@@ -112,14 +118,96 @@ TEST_F(DesktopPty, KeyReadWithoutEchoAndSettingsRestored)
     on_pty([&] { key = term_read_key(); });
     typist.join();
     EXPECT_EQ(key, 'k');
-    EXPECT_EQ(drain(), ""); // no echo of the key
     EXPECT_FALSE(during.c_lflag & (ICANON | ECHO));
+
+    // Busy: typed ahead, not yet read.
+    ASSERT_EQ(write(master, "ab\x7f", 3), 3);
+    EXPECT_EQ(drain(), ""); // no echo of the keys, nor of the key read before
+    int typed[3] = {};
+    on_pty([&] {
+        for (int& k : typed)
+            k = term_read_key();
+    });
+    EXPECT_EQ(typed[0], 'a');
+    EXPECT_EQ(typed[1], 'b');
+    EXPECT_EQ(typed[2], 8);
+
+    // Line input: the user's settings, echo on.
+    ASSERT_EQ(write(master, "5\n", 2), 2);
+    int c = 0, end = 0;
+    on_pty([&] {
+        c = term_read_char();
+        end = term_read_char();
+    });
+    EXPECT_EQ(c, '5');
+    EXPECT_EQ(end, '\n');
+    termios line;
+    ASSERT_EQ(tcgetattr(STDIN_FILENO, &line), 0);
+    EXPECT_EQ(line.c_lflag, before.c_lflag);
+    EXPECT_EQ(line.c_iflag, before.c_iflag);
+
+    // A key read again is raw again; the restore at the end gives them back.
+    during = before;
+    typist = type_when_raw("z", &during);
+    on_pty([&] { key = term_read_key(); });
+    typist.join();
+    EXPECT_EQ(key, 'z');
+    on_pty([] { term_restore(); });
     termios after;
     ASSERT_EQ(tcgetattr(STDIN_FILENO, &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     EXPECT_TRUE(after.c_lflag & ICANON);
     EXPECT_TRUE(after.c_lflag & ECHO);
+}
+
+// Stopped with Ctrl-Z, the program leaves the user's settings to the shell;
+// continued, it is raw again, so keys typed then are not echoed.
+TEST_F(DesktopPty, StopGivesTheUsersSettingsAndContinueTakesThemBack)
+{
+    termios before;
+    ASSERT_EQ(tcgetattr(STDIN_FILENO, &before), 0);
+    termios during = before;
+    std::thread typist = type_when_raw("k", &during);
+    on_pty([] { term_read_key(); });
+    typist.join();
+    on_pty([] { term_suspend(); });
+    termios stopped;
+    ASSERT_EQ(tcgetattr(STDIN_FILENO, &stopped), 0);
+    EXPECT_EQ(stopped.c_lflag, before.c_lflag);
+    on_pty([] { term_resume(); });
+    termios continued;
+    ASSERT_EQ(tcgetattr(STDIN_FILENO, &continued), 0);
+    EXPECT_FALSE(continued.c_lflag & (ICANON | ECHO));
+    ASSERT_EQ(write(master, "a", 1), 1);
+    EXPECT_EQ(drain(), "");
+
+    // Stopped before any key was read: nothing to take back.
+    on_pty([] {
+        term_restore();
+        term_suspend();
+        term_resume();
+    });
+    termios untouched;
+    ASSERT_EQ(tcgetattr(STDIN_FILENO, &untouched), 0);
+    EXPECT_EQ(untouched.c_lflag, before.c_lflag);
+}
+
+// Text printed after graphics mode starts a line of its own, not glued to the
+// prompt the user answered before the window opened; and no empty line is
+// added after text that ended its line.
+TEST_F(DesktopPty, TextAfterGraphicsStartsALine)
+{
+    const backend* be = desktop_backend();
+    on_pty([&] {
+        term_write("any key to continue", 19);
+        be->close_window(); // back from graphics mode
+        term_write("linkage cannot be assembled\n", 28);
+        be->close_window();
+        term_colours(1, 7);
+        term_fresh_line();
+    });
+    EXPECT_EQ(drain(), "any key to continue\r\nlinkage cannot be assembled\r\n\x1b[0;34;47m");
 }
 
 // Enter in a raw terminal sends CR; it is RETURN, and Ctrl-C stays a signal.

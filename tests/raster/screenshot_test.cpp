@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -161,6 +162,45 @@ TEST_F(RasterShot, PngHoldsTheIndicesAndThePaletteInForce)
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+// What the user saw when pressing F12: the screen as last presented, with its
+// palette, even when the program has since erased or recoloured it.
+TEST_F(RasterShot, SavesTheScreenAsLastShown)
+{
+    draw_scene();
+    delay(20); // presents the scene
+    std::vector<std::uint8_t> shown(framebuffer(), framebuffer() + SCREEN_W * SCREEN_H);
+    cleardevice(); // the next frame is being drawn
+    setbkcolor(BLUE);
+    headless_push_screenshot();
+    EXPECT_EQ(kbhit(), 0);
+    indexed_png img;
+    ASSERT_TRUE(read_indexed_png("screen-001.png", &img));
+    EXPECT_TRUE(img.pixels == shown);
+    EXPECT_EQ(img.palette[0], 0xAAAAAAu) << "the background in force when it was shown";
+    EXPECT_EQ(headless_last_notice(), "saved screen-001.png");
+
+    // At the next wait the new screen is shown, and a screenshot saves it.
+    headless_push_screenshot();
+    headless_push_keys("k");
+    EXPECT_EQ(getch(), 'k');
+    indexed_png next;
+    ASSERT_TRUE(read_indexed_png("screen-002.png", &next));
+    EXPECT_EQ(std::count(next.pixels.begin(), next.pixels.end(), 0), SCREEN_W * SCREEN_H);
+    EXPECT_EQ(next.palette[0], 0x0000AAu);
+    EXPECT_EQ(headless_last_notice(), "saved screen-002.png");
+}
+
+// A failed screenshot says why where the user looks, and the number is kept.
+TEST_F(RasterShot, FailureIsShownWithItsReason)
+{
+    draw_scene();
+    ASSERT_EQ(rmdir(dir_.c_str()), 0); // the current directory is gone
+    headless_push_screenshot();
+    EXPECT_EQ(kbhit(), 0);
+    EXPECT_EQ(headless_last_notice(),
+              "screenshot not saved: screen-001.png: No such file or directory");
 }
 
 TEST_F(RasterShot, FailedSaveLeavesNothingAndReportsFalse)

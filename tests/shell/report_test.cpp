@@ -1,7 +1,11 @@
 // The report tool's data-file access run as a user runs it: --file with
 // --record or --title, and the list subcommand.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -79,30 +83,132 @@ TEST_F(ShellReport, RecordAndTitleChooseTheSameLocoAsAOneRecordFile)
               std::string::npos);
 }
 
-TEST_F(ShellReport, MissingRecordsAndBadOptionsAreRefused)
+// Every refusal: status 2, nothing on standard output, and a first line on
+// standard error that says in words what was wrong.
+TEST_F(ShellReport, EveryRefusalEndsWithStatusTwoInWords)
 {
     spit("many", three_and_bad());
+    std::filesystem::create_directory("adir");
     struct refusal {
         const char* args;
-        const char* err_has; // nullptr: any message from the option parser
+        const char* first_line; // after "walschaerts-report: "
     };
     const refusal cases[] = {
-        {"setting --file many --record 4", "no record 4; 3 readable (reading stopped at record 4"},
-        {"setting --file many --title Bad", "no readable record titled Bad"},
-        {"setting --file nothere", "cannot read nothere"},
-        {"list --file nothere", "cannot read nothere"},
-        {"setting --file many --record 0", nullptr},
-        {"setting --file many --record 1 --title A", nullptr},
-        {"setting --record 1", nullptr},
-        {"setting --loco many --file many", nullptr},
+        {"setting --file many --record 4",
+         "many: no record 4; 3 readable (reading stopped at record 4: item 2 (piston) is not an "
+         "integer)"},
+        {"setting --file many --title Bad",
+         "many: no readable record titled Bad (reading stopped at record 4: item 2 (piston) is "
+         "not an integer)"},
+        {"setting --file nothere", "cannot read nothere: No such file or directory"},
+        {"list --file adir", "cannot read adir: Is a directory"},
+        {"setting --loco adir", "cannot read adir: Is a directory"},
+        {"setting --file many --record 0", "--record must be 1 or more"},
+        {"setting --file many --record -3", "--record must be 1 or more"},
+        {"setting --file many --record 1e3",
+         "--record must be a whole number 1 or more, not \"1e3\""},
+        {"setting --file many --record 99999999999", "--record must be at most 2147483647"},
+        {"setting --ro-criterion 3", "--ro-criterion must be 1 or 2"},
+        {"setting --file ''", "--file must name a file"},
+        {"setting --loco ''", "--loco must name a file"},
+        {"list --file ''", "--file must name a file"},
+        {"setting --file many --record 1 --title A", "--record excludes --title"},
+        {"setting --record 1", "--record requires --file"},
+        {"setting --loco many --file many", "--loco excludes --file"},
+        {"sweep --angle=", "--angle needs a value"},
+        {"sweep", "--angle is required"},
+        {"setting --bogus", "The following argument was not expected: --bogus"},
+        {"", "A subcommand is required"},
     };
     for (const refusal& c : cases) {
         tool_run r = report(c.args);
-        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
-        if (c.err_has) {
-            EXPECT_EQ(r.status, 2) << c.args;
-            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+                  std::string("walschaerts-report: ") + c.first_line)
+            << c.args;
+    }
+}
+
+// Angles are numbers as the data file writes them, blanks round them ignored;
+// an empty one is refused wherever it stands, never taken as 0.
+TEST_F(ShellReport, AnglesInTheDataFilesNotation)
+{
+    const std::string want = report("events --angles 10,-15").out;
+    ASSERT_NE(want, "");
+    for (const char* same : {"events --angles ' 10 , -15 '", "events --angles 1e1,-1.5E1",
+                             "events --angles +10.,-15.000", "events --angles 10 --angles -15"})
+        EXPECT_TRUE(report(same).out == want) << same;
+    const std::string sweep = report("sweep --angle 20").out;
+    ASSERT_NE(sweep, "");
+    EXPECT_TRUE(report("sweep --angle ' 20 '").out == sweep);
+    EXPECT_TRUE(report("sweep --angle 2E1").out == sweep);
+
+    const struct {
+        const char* args;
+        const char* first_line;
+    } refused[] = {
+        {"events --angles ''", "--angles must not be empty: give an angle in degrees"},
+        {"events --angles ' '", "--angles must not be empty: give an angle in degrees"},
+        {"events --angles 1,,2",
+         "--angles must not be empty: give an angle in degrees (item 2 of \"1,,2\")"},
+        {"events --angles 1,", "--angles must not be empty: give an angle in degrees (item 2 of "
+                               "\"1,\")"},
+        {"sweep --angle ''", "--angle must not be empty: give an angle in degrees"},
+        {"events --angles 0x10",
+         "--angles must be a decimal number of degrees: \"0x10\" is not a number"},
+        {"sweep --angle inf",
+         "--angle must be a decimal number of degrees: \"inf\" is not a number"},
+        {"events --angles 5,1e999",
+         "--angles must be a decimal number of degrees: \"1e999\" is out of range (item 2 of "
+         "\"5,1e999\")"},
+        {"events --angles 1_0",
+         "--angles must be a decimal number of degrees: \"1_0\" is not a number"},
+    };
+    for (const auto& c : refused) {
+        tool_run r = report(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+                  std::string("walschaerts-report: ") + c.first_line)
+            << c.args;
+    }
+}
+
+// Only regular files are read, and only up to a size far above any data file:
+// a FIFO no one writes to would hang the tool, /dev/zero would fill memory.
+TEST_F(ShellReport, FilesThatAreNotDataFilesAreRefused)
+{
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    // Sparse: 17 MiB long, no disk used.
+    ASSERT_EQ(truncate("huge", 0), -1);
+    spit("huge", "");
+    ASSERT_EQ(truncate("huge", 17L << 20), 0);
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"fifo", "not a regular file (a FIFO)"},
+        {"/dev/zero", "not a regular file (a character device)"},
+        {"huge", "larger than 16 MiB; not a data file"},
+    };
+    for (const auto& c : cases) {
+        for (const char* how : {"setting --loco ", "setting --file ", "list --file "}) {
+            const std::string args = how + std::string(c.file);
+            tool_run r = report(args);
+            EXPECT_EQ(r.status, 2) << args;
+            EXPECT_EQ(r.out, "") << args;
+            EXPECT_EQ(r.err, "walschaerts-report: cannot read " + std::string(c.file) + ": " +
+                                 c.reason + "\n")
+                << args;
         }
     }
+    // A data file of thousands of records is well inside the limit.
+    std::string big;
+    for (int i = 1; i <= 4000; i++)
+        big += format_record(loco_named(("L" + std::to_string(i)).c_str()));
+    spit("big", big);
+    tool_run r = report("list --file big");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n4000 L4000\nstopped: end of file\n"), std::string::npos);
 }

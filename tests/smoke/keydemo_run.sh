@@ -1,7 +1,8 @@
 #!/bin/bash
 # The key demo in a real window: typed keys arrive as PC codes, F12 saves the
-# screen exactly as drawn, the window shows it at twice the size, and both ESC
-# and the close button end the program with status 0.
+# screen exactly as drawn and names the file in the window's title for a few
+# seconds, the window shows the screen at twice the size, and both ESC and the
+# close button end the program with status 0.
 # Usage: keydemo_run.sh KEYDEMO WM_CLOSE
 # shellcheck source=tests/smoke/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -25,6 +26,8 @@ start_demo() {
 start_demo codes1.txt
 xdotool key --delay 50 a Return Left F10 F12
 wait_for_file screen-001.png 10
+[ "$(find_window '^keydemo - saved screen-001[.]png$' 5)" = "$win" ] ||
+    fail "F12's result not in the title: $(xdotool getwindowname "$win")"
 sleep 0.2
 expected=$'ready\n97\n13\n0\n75\n0\n68'
 [ "$(cat codes1.txt)" = "$expected" ] || fail "codes: $(tr '\n' ' ' <codes1.txt)"
@@ -44,6 +47,8 @@ import -window "$win" window.png
 [ "$(pixel window.png 20 20)" = AAAAAA ] || fail "window background $(pixel window.png 20 20)"
 # A change after the screen was shown reaches the window at the next key wait.
 xdotool key x
+[ "$(find_window '^keydemo$' 6)" = "$win" ] ||
+    fail "title not back: $(xdotool getwindowname "$win")"
 for _ in $(seq 100); do
     import -window "$win" window2.png
     [ "$(pixel window2.png 80 80)" = AA0000 ] && break

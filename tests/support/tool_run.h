@@ -1,5 +1,5 @@
-// Runs walschaerts-report as a user runs it: a subprocess with empty standard
-// input, its output, error output and exit status.
+// Runs walschaerts-report (or walschaerts) as a user runs it: a subprocess with
+// empty standard input, its output, error output and exit status.
 #pragma once
 
 #include <string>
@@ -11,3 +11,5 @@ struct tool_run {
 
 // `args` is passed to the shell as it stands (quote paths yourself).
 tool_run run_report(const std::string& args);
+tool_run run_walschaerts(const std::string& args);
+tool_run run_tool(const char* exe, const std::string& args);
