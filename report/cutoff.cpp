@@ -45,16 +45,14 @@ void add_cutoff_command(CLI::App& app)
     CLI::App* sub = app.add_subcommand(
         "cutoff", "the lift-arm angle at which the mean of the front and back cut-off equals "
                   "each wanted percentage, forward and backward");
-    sub->add_option("--percent", opt->percent,
-                    "comma-separated wanted cut-offs, percent of the stroke (above 0, below 100)")
-        ->delimiter(',')
-        ->allow_extra_args(false)
-        ->capture_default_str()
-        ->check(CLI::Range(0.0, 100.0) & finite_angle());
+    add_angle_list(sub, "--percent", opt->percent,
+                   "comma-separated wanted cut-offs, percent of the stroke (above 0, below 100; "
+                   "default 15,25,50,75)",
+                   false, percent_of_stroke());
     sub->add_option("--exhaust-lap", opt->exlap,
                     "exhaust lap of the valve (length); negative: exhaust clearance")
         ->capture_default_str()
-        ->check(finite_angle());
+        ->transform(finite_angle());
     add_gear_options(sub, opt->loco, opt->ro_criterion);
     add_format_options(sub, opt->fmt);
     sub->callback([opt] { run_cutoff(*opt); });
@@ -65,12 +63,6 @@ void add_cutoff_command(CLI::App& app)
 // One search per direction, then the rows percent by percent.
 static void run_cutoff(const cutoff_options& opt)
 {
-    for (double p : opt.percent)
-        if (!(p > 0 && p < 100)) {
-            std::fprintf(stderr, "walschaerts-report: --percent takes values above 0 and below "
-                                 "100\n");
-            throw CLI::RuntimeError(STATUS_BAD_INPUT);
-        }
     load_loco(opt.loco);
     auto sg = open_study(opt.ro_criterion);
     auto rev = std::make_unique<revolution>();

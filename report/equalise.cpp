@@ -80,35 +80,33 @@ void add_equalise_command(CLI::App& app)
                     "NAME=LOW:HIGH, comma-separated; default ±5 % of each value")
         ->delimiter(',')
         ->allow_extra_args(false);
-    sub->add_option("--targets", opt->targets,
-                    "comma-separated target cut-offs, percent of the stroke, used forward and "
-                    "backward")
-        ->delimiter(',')
-        ->allow_extra_args(false)
-        ->capture_default_str()
-        ->check(CLI::Range(0.0, 100.0) & finite_angle());
+    add_angle_list(sub, "--targets", opt->targets,
+                   "comma-separated target cut-offs, percent of the stroke, used forward and "
+                   "backward (default 15,25,40,60,75)",
+                   false, percent_of_stroke());
     sub->add_option("--lead-weight", opt->lead_weight,
                     "weight of the squared lead imbalance (percentage points per length unit, "
                     "squared)")
         ->capture_default_str()
-        ->check(CLI::NonNegativeNumber & finite_angle());
+        ->transform(decimal_where([](double v) { return v >= 0; }, "0 or more"));
     sub->add_option("--max-arm", opt->max_arm,
                     "the lift-arm angles of the targets stay within ± this (degrees)")
-        ->check(CLI::PositiveNumber & finite_angle());
+        ->transform(decimal_where([](double v) { return v > 0; }, "more than 0"));
     sub->add_option("--max-evals", opt->max_evals, "objective evaluations at most")
         ->capture_default_str()
-        ->check(CLI::Range(3, MAX_EVALS_LIMIT));
+        ->transform(whole_number(3, MAX_EVALS_LIMIT));
     sub->add_option("--exhaust-lap", opt->exlap,
                     "exhaust lap of the valve (length); negative: exhaust clearance")
         ->capture_default_str()
-        ->check(finite_angle());
+        ->transform(finite_angle());
     sub->add_flag("--json", opt->json, "one JSON object instead of the tables");
     auto* save = sub->add_option("--save", opt->save,
                                  "append the new record to this data file in the current "
                                  "directory (as the editor saves)");
-    // --title already chooses the record of a --file, so the saved one is named apart.
-    auto* title = sub->add_option("--save-title", opt->title,
-                                  "title of the saved record: one word of at most 19 characters");
+    // Here --title names the saved record; a record of a --file is chosen by --record.
+    auto* title = sub->add_option("--title", opt->title,
+                                  "with --save: title of the saved record, one word of at most "
+                                  "19 characters");
     save->needs(title);
     title->needs(save);
     add_gear_options(sub, opt->loco, opt->ro_criterion);
@@ -133,7 +131,7 @@ static void run_equalise(const equalise_options& opt)
         std::size_t pos = 0;
         if (opt.title.empty() || opt.title.size() > NAME_LEN - 1 ||
             read_record(text, pos, probe) != record_status::ok || opt.title != probe.name)
-            bad_input("--save-title takes one word of 1 to 19 characters");
+            bad_input("--title takes one word of 1 to 19 characters");
     }
     load_loco(opt.loco);
     const eq_options eo_checked = study_options(opt);
@@ -247,7 +245,7 @@ static void progress(void* ctx, int evals, double f, double best)
     p.shown = true;
 }
 
-// The record under the --save-title when one is given.
+// The record under the --title when one is given.
 static locodata titled(const locodata& rec, const equalise_options& opt)
 {
     locodata out = rec;

@@ -55,20 +55,27 @@ file_records read_all_records(const std::string& text)
 }
 
 // Adds the data-file options; --loco and --file name different kinds of file.
+// A subcommand that gives --title a meaning of its own chooses by --record only.
 void add_file_options(CLI::App* sub, loco_source& src)
 {
-    CLI::Option* file = sub->add_option("--file", src.file,
-                                        "data file of loco records; the record is chosen by "
-                                        "--record or --title (default: the first)")
-                            ->check(file_name());
+    const bool by_title = sub->get_option_no_throw("--title") == nullptr;
+    CLI::Option* file =
+        sub->add_option("--file", src.file,
+                        by_title ? "data file of loco records; the record is chosen by --record "
+                                   "or --title (default: the first)"
+                                 : "data file of loco records; the record is chosen by --record "
+                                   "(default: the first)")
+            ->check(file_name());
     CLI::Option* rec = sub->add_option("--record", src.record,
                                        "with --file: the N-th readable record, counting from 1")
                            ->transform(whole_number(1, INT_MAX));
-    CLI::Option* title =
-        sub->add_option("--title", src.title, "with --file: the first record with this title");
     rec->needs(file);
-    title->needs(file);
-    rec->excludes(title);
+    if (by_title) {
+        CLI::Option* title = sub->add_option("--title", src.title,
+                                             "with --file: the first record with this title");
+        title->needs(file);
+        rec->excludes(title);
+    }
     if (CLI::Option* loco = sub->get_option_no_throw("--loco"))
         loco->excludes(file);
 }

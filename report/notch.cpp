@@ -51,23 +51,20 @@ void add_notch_command(CLI::App& app)
         "notch", "every valve event of both cylinder ends at each lift-arm angle, converged");
     auto* from = sub->add_option("--from", opt->from, "first lift-arm angle, degrees")
                      ->capture_default_str()
-                     ->check(finite_angle());
+                     ->transform(finite_angle());
     auto* to = sub->add_option("--to", opt->to, "last lift-arm angle, degrees")
                    ->capture_default_str()
-                   ->check(finite_angle());
+                   ->transform(finite_angle());
     auto* step = sub->add_option("--step", opt->step, "degrees between angles")
                      ->capture_default_str()
-                     ->check(CLI::PositiveNumber & finite_angle());
-    auto* angles = sub->add_option("--angles", opt->angles,
-                                   "comma-separated lift-arm angles instead of a range")
-                       ->delimiter(',')
-                       ->allow_extra_args(false)
-                       ->check(finite_angle());
+                     ->transform(decimal_where([](double v) { return v > 0; }, "more than 0"));
+    auto* angles = add_angle_list(sub, "--angles", opt->angles,
+                                  "comma-separated lift-arm angles instead of a range", false);
     angles->excludes(from)->excludes(to)->excludes(step);
     sub->add_option("--exhaust-lap", opt->exlap,
                     "exhaust lap of the valve (length); negative: exhaust clearance")
         ->capture_default_str()
-        ->check(finite_angle());
+        ->transform(finite_angle());
     add_gear_options(sub, opt->loco, opt->ro_criterion);
     add_format_options(sub, opt->fmt);
     sub->callback([opt] { run_notch(*opt); });

@@ -54,23 +54,21 @@ void add_sensitivity_command(CLI::App& app)
     CLI::App* sub = app.add_subcommand(
         "sensitivity", "change of each valve event per unit change of each dimension, by "
                        "central differences at lift-arm angles or at wanted cut-offs");
-    auto* angles = sub->add_option("--angles", opt->angles,
-                                   "comma-separated lift-arm angles, degrees (default 15,-15)")
-                       ->delimiter(',')
-                       ->allow_extra_args(false)
-                       ->check(finite_angle());
-    auto* percent =
-        sub->add_option("--percent", opt->percent,
-                        "comma-separated wanted cut-offs instead: the angles cutoff finds; "
-                        "positive forward, negative backward")
-            ->delimiter(',')
-            ->allow_extra_args(false)
-            ->check(finite_angle());
+    auto* angles = add_angle_list(sub, "--angles", opt->angles,
+                                  "comma-separated lift-arm angles, degrees (default 15,-15)",
+                                  false);
+    auto* percent = add_angle_list(
+        sub, "--percent", opt->percent,
+        "comma-separated wanted cut-offs instead: the angles cutoff finds; positive forward, "
+        "negative backward",
+        false,
+        decimal_where([](double v) { return v != 0 && v > -100 && v < 100; },
+                      "between -100 and 100 other than 0"));
     angles->excludes(percent);
     sub->add_option("--exhaust-lap", opt->exlap,
                     "exhaust lap of the valve (length); negative: exhaust clearance")
         ->capture_default_str()
-        ->check(finite_angle());
+        ->transform(finite_angle());
     add_gear_options(sub, opt->loco, opt->ro_criterion);
     add_format_options(sub, opt->fmt);
     sub->callback([opt] { run_sensitivity(*opt); });
@@ -81,12 +79,6 @@ void add_sensitivity_command(CLI::App& app)
 // The angles, the study, then the chosen format.
 static void run_sensitivity(const sensitivity_options& opt)
 {
-    for (double p : opt.percent)
-        if (!(std::fabs(p) > 0 && std::fabs(p) < 100)) {
-            std::fprintf(stderr, "walschaerts-report: --percent takes values between -100 and "
-                                 "100, not 0\n");
-            throw CLI::RuntimeError(STATUS_BAD_INPUT);
-        }
     load_loco(opt.loco);
     const std::vector<double> angles = angles_of(opt);
     std::vector<sens_angle> res;

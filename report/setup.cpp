@@ -22,6 +22,7 @@ static double at_w = 0;
 static void tell_position();
 static std::string trim_blanks(const std::string& s);
 static std::string in_words(const CLI::ParseError& e);
+static std::string read_number(std::string& s, bool angle);
 
 // Headless batch console and the current record.
 void start_batch()
@@ -86,28 +87,14 @@ void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion)
 // converts exactly what was checked.
 CLI::Validator finite_angle()
 {
-    return CLI::Validator(
-        [](std::string& s) {
-            const std::string t = trim_blanks(s);
-            if (t.empty())
-                return std::string("must not be empty: give an angle in degrees");
-            double v = 0;
-            if (const char* bad = read_decimal(t, v))
-                return "must be a decimal number of degrees: \"" + t + "\" " + bad;
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%.17g", v);
-            s = buf;
-            return std::string();
-        },
-        "ANGLE");
+    return CLI::Validator([](std::string& s) { return read_number(s, true); }, "ANGLE");
 }
 
 // Split here rather than by the option parser, which drops empty items
 // ("1,,2" would pass as 1,2) and will not convert an item with blanks round it.
 CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<double>& angles,
-                            const std::string& help)
+                            const std::string& help, bool required, const CLI::Validator& each)
 {
-    CLI::Validator each = finite_angle();
     CLI::Validator list(
         [each](std::string& s) {
             std::string out;
@@ -144,9 +131,30 @@ CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<
                 }
             },
             help)
-        ->required()
+        ->required(required)
         ->allow_extra_args(false)
         ->transform(list);
+}
+
+// Cut-offs that a gear can have: neither nothing nor the whole stroke.
+CLI::Validator percent_of_stroke()
+{
+    return decimal_where([](double v) { return v > 0 && v < 100; }, "above 0 and below 100");
+}
+
+// The data file's reading of a number, then the range in words.
+CLI::Validator decimal_where(bool (*ok)(double), const std::string& words)
+{
+    return CLI::Validator(
+        [ok, words](std::string& s) {
+            std::string why = read_number(s, false);
+            if (!why.empty())
+                return why;
+            if (!ok(std::strtod(s.c_str(), nullptr)))
+                return "must be " + words + ", not " + s;
+            return std::string();
+        },
+        "NUMBER");
 }
 
 // Checked on the text, before the option parser converts it.
@@ -218,4 +226,22 @@ static std::string in_words(const CLI::ParseError& e)
     else if (e.get_name() == "ArgumentMismatch" && msg.ends_with(" missing"))
         msg = msg.substr(0, colon) + " needs a value";
     return msg;
+}
+
+// The text of a number in the data file's notation, rewritten in full; the
+// reason in words when it is not one. `angle` names degrees in the reason.
+static std::string read_number(std::string& s, bool angle)
+{
+    const std::string t = trim_blanks(s);
+    if (t.empty())
+        return angle ? "must not be empty: give an angle in degrees"
+                     : "must not be empty: give a number";
+    double v = 0;
+    if (const char* bad = read_decimal(t, v))
+        return std::string(angle ? "must be a decimal number of degrees" : "must be a decimal number") +
+               ": \"" + t + "\" " + bad;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    s = buf;
+    return std::string();
 }

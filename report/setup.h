@@ -34,10 +34,17 @@ void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion);
 // hexadecimal), blanks around it ignored; an empty one is refused.
 CLI::Validator finite_angle();
 // A comma-separated list of angles under `name` (e.g. "--angles"), each checked
-// by finite_angle; required, and an empty list or an empty item is refused.
-// Given more than once, the lists join.
+// by `each` (finite_angle unless given); an empty list or an empty item is
+// refused. Given more than once, the lists join. Optional lists keep the
+// values `angles` holds until the option is given.
 CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<double>& angles,
-                            const std::string& help);
+                            const std::string& help, bool required = true,
+                            const CLI::Validator& each = finite_angle());
+// A decimal number as finite_angle reads it, for which `ok` holds; otherwise
+// refused as "must be <words>".
+CLI::Validator decimal_where(bool (*ok)(double), const std::string& words);
+// A cut-off in percent of the stroke: above 0 and below 100.
+CLI::Validator percent_of_stroke();
 // A whole number from lo to hi, refused in words ("must be 1 or more"). The
 // checks that rewrite the text (blanks gone, number in full) go in with
 // ->transform(), which keeps the rewritten text; ->check() would drop it.

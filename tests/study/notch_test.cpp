@@ -165,15 +165,26 @@ TEST(NotchReport, JsonStatesUnitsAndGivesNullForWhatNeverHappens)
     }
 }
 
-TEST(NotchReport, BadOptionsAreRefusedWithStatusTwo)
+TEST(NotchReport, BadOptionsAreRefusedInWordsWithStatusTwo)
 {
-    for (const char* args : {"notch --from 10 --to 0", "notch --step 0", "notch --step -1",
-                             "notch --angles 1 --from 0", "notch --csv --json",
-                             "notch --from 0 --to 1e9 --step 1e-9"}) {
-        const tool_run r = run_report(args);
-        EXPECT_NE(r.status, 0) << args;
-        EXPECT_NE(r.status, 1) << args;
-        EXPECT_TRUE(r.out.empty()) << args;
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"notch --from 10 --to 0", "--to must not be less than --from"},
+        {"notch --step 0", "--step must be more than 0, not 0"},
+        {"notch --step -1", "--step must be more than 0, not -1"},
+        {"notch --angles 1,,2", "--angles must not be empty"},
+        {"notch --angles 1 --from 0", "--from excludes --angles"},
+        {"notch --csv --json", "--csv excludes --json"},
+        {"notch --exhaust-lap 0x2", "--exhaust-lap must be a decimal number"},
+        {"notch --from 0 --to 1e9 --step 1e-9", "give more than 1000000 angles"},
+    };
+    for (const auto& c : cases) {
+        const tool_run r = run_report(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_TRUE(r.out.empty()) << c.args;
     }
 }
 
