@@ -37,6 +37,7 @@ int last_failure = grOk;
 int fg_colour = LIGHTGRAY, bg_colour = BLACK;
 int mx0 = 0, mx1 = SCREEN_W - 1, my0 = 0, my1 = SCREEN_H - 1;
 void (*fatal_hook)() = nullptr;
+int fatal_traps = 0; // FatalTrap scopes alive
 bool ending = false;
 int next_shot = 1;
 
@@ -361,6 +362,8 @@ void fatal_quit(const char *msg)
 {
     if (!msg)
         msg = "";
+    if (fatal_traps > 0)
+        throw FatalTrapped{msg};
     if (be() == headless_backend() && headless_batch_mode()) {
         cputs_raw(msg);
         const std::size_t n = std::strlen(msg);
@@ -380,6 +383,16 @@ void fatal_quit(const char *msg)
 void set_fatal_hook(void (*hook)())
 {
     fatal_hook = hook;
+}
+
+FatalTrap::FatalTrap()
+{
+    ++fatal_traps;
+}
+
+FatalTrap::~FatalTrap()
+{
+    --fatal_traps;
 }
 
 // --- pointer ---
