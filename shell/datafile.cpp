@@ -200,6 +200,10 @@ bool append_record(const char* filename, const locodata& rec, std::string* why, 
         *why = "record does not read back: " + bad;
         return false;
     }
+    if (format_record(back) != data) {
+        *why = "record does not read back as written";
+        return false;
+    }
 
     // Behind a part that does not convert, an appended record would never be read.
     std::string old;
