@@ -42,6 +42,8 @@ std::string replace_target(const std::string& path);
 void rewrite(const std::string& path, const std::vector<locodata>& slots, const std::string& tail);
 bool insert_record(const std::string& path, const std::string& text, std::size_t at,
                    const std::string& rec, std::string* why);
+bool write_temp(const std::string& dir, const std::string& base, mode_t mode,
+                const std::string& text, bool unnamed, std::string& tmp, int& err);
 int open_unnamed(const std::string& dir, mode_t mode);
 bool name_unnamed(int fd, std::string& tmp);
 bool write_all(int fd, const std::string& text);
@@ -290,7 +292,6 @@ bool replace_file(const std::string& path, const std::string& text, std::string*
         dir = slash == 0 ? "/" : path.substr(0, slash);
         base = path.substr(slash + 1);
     }
-    std::string tmp = dir + "/." + base + ".new-XXXXXX";
     remove_stale(dir, base);
 
     // The new file keeps the old one's permissions.
@@ -302,43 +303,22 @@ bool replace_file(const std::string& path, const std::string& text, std::string*
         return false;
     }
     // Unnamed, the temporary file vanishes with the process wherever it is
-    // killed; it gets a name only once complete, just before the rename.
-    bool unnamed = true;
-    int fd = step_fails(DF_TMPFILE) ? -1 : open_unnamed(dir, mode);
-    if (fd < 0) {
-        unnamed = false;
-        fd = mkstemp(tmp.data());
-    }
-    if (fd < 0) {
-        *why = reason(errno);
-        return false;
-    }
-    bool named = !unnamed;
-    auto fail = [&](int err, bool open) {
-        if (open)
-            close(fd);
-        if (named)
-            unlink(tmp.c_str());
+    // killed; it gets a name only once complete, just before the rename. Where
+    // the file system has no unnamed files, a named one serves.
+    std::string tmp;
+    int err = 0;
+    bool written = !step_fails(DF_TMPFILE) && write_temp(dir, base, mode, text, true, tmp, err);
+    if (!written && err == 0)
+        written = write_temp(dir, base, mode, text, false, tmp, err);
+    if (!written) {
         *why = reason(err);
         return false;
-    };
-    fchmod(fd, mode);
-
-    if (step_fails(DF_WRITE) || !write_all(fd, text))
-        return fail(errno, true);
-    if (step_fails(DF_FSYNC) || fsync(fd) != 0)
-        return fail(errno, true);
-    if (unnamed) {
-        if (step_fails(DF_LINK) || !name_unnamed(fd, tmp))
-            return fail(errno, true);
-        named = true;
     }
-    if (step_fails(DF_CLOSE))
-        return fail(errno, true);
-    if (close(fd) != 0)
-        return fail(errno, false);
-    if (step_fails(DF_RENAME) || rename(tmp.c_str(), path.c_str()) != 0)
-        return fail(errno, false);
+    if (step_fails(DF_RENAME) || rename(tmp.c_str(), path.c_str()) != 0) {
+        *why = reason(errno);
+        unlink(tmp.c_str());
+        return false;
+    }
 
     // The new contents are in place; syncing the directory makes the rename
     // durable, and its failure cannot bring the old file back.
@@ -484,6 +464,48 @@ bool insert_record(const std::string& path, const std::string& text, std::size_t
     out += rec;
     out += text.substr(at);
     return replace_file(replace_target(path), out, why);
+}
+
+// Writes text into a complete, synced and closed temporary file beside the data
+// file and sets tmp to its name. On false, nothing is left behind; err is the
+// reason, or 0 when an unnamed file cannot be had here (try a named one).
+bool write_temp(const std::string& dir, const std::string& base, mode_t mode,
+                const std::string& text, bool unnamed, std::string& tmp, int& err)
+{
+    tmp = dir + "/." + base + ".new-XXXXXX";
+    err = 0;
+    int fd = unnamed ? open_unnamed(dir, mode) : mkstemp(tmp.data());
+    if (fd < 0) {
+        if (!unnamed)
+            err = errno;
+        return false;
+    }
+    bool named = !unnamed;
+    auto fail = [&](int e, bool open) {
+        if (open)
+            close(fd);
+        if (named)
+            unlink(tmp.c_str());
+        err = e;
+        return false;
+    };
+    fchmod(fd, mode);
+    if (step_fails(DF_WRITE) || !write_all(fd, text))
+        return fail(errno, true);
+    if (step_fails(DF_FSYNC) || fsync(fd) != 0)
+        return fail(errno, true);
+    if (unnamed) {
+        if (step_fails(DF_LINK))
+            return fail(errno, true);
+        if (!name_unnamed(fd, tmp))
+            return fail(0, true); // no way to link it in here: a named file will do
+        named = true;
+    }
+    if (step_fails(DF_CLOSE))
+        return fail(errno, true);
+    if (close(fd) != 0)
+        return fail(errno, false);
+    return true;
 }
 
 // An unnamed file in `dir` (O_TMPFILE), or -1 where the file system has none.
