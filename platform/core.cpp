@@ -385,11 +385,13 @@ void set_fatal_hook(void (*hook)())
     fatal_hook = hook;
 }
 
+// Opens a scope in which fatal_quit throws instead of ending the program.
 FatalTrap::FatalTrap()
 {
     ++fatal_traps;
 }
 
+// Closes the scope; the outer one, if any, still holds.
 FatalTrap::~FatalTrap()
 {
     --fatal_traps;
