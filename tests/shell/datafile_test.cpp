@@ -47,6 +47,16 @@ std::vector<locodata> four()
             loco_named("D", 1004)};
 }
 
+// Whether this directory's file system has unnamed temporary files.
+bool has_unnamed_files()
+{
+    int fd = open(".", O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
 // n locos titled L1, L2, ... with pk 1000, 1001, ...
 std::vector<locodata> first(int n)
 {
@@ -401,6 +411,8 @@ TEST_F(ShellDataFile, FailedRewriteLeavesOldFileWholeAndSaysSo)
 {
     std::string before = records(four());
     for (int step : {DF_OPEN, DF_WRITE, DF_FSYNC, DF_LINK, DF_CLOSE, DF_RENAME}) {
+        if (step == DF_LINK && !has_unnamed_files())
+            continue; // a named temporary needs no linking in
         SCOPED_TRACE(step);
         spit("vorndata", before);
         headless_clear_console();
@@ -449,16 +461,6 @@ int kill_step_named(int step)
     return kill_step(step);
 }
 } // namespace
-
-// Whether this directory's file system has unnamed temporary files.
-bool has_unnamed_files()
-{
-    int fd = open(".", O_TMPFILE | O_WRONLY, 0600);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
 
 TEST_F(ShellDataFile, KilledRewriteLeavesOldOrNewAndNoLitter)
 {
