@@ -277,8 +277,10 @@ TEST_F(ShellDataFile, NineRecordsAreOfferedAndTheRestCounted)
         input("vorndata");
         EXPECT_EQ(headless_console().substr(0, headless_console().find("select")),
                   "Files available are:-\n\n1 L1\n2 L2\n3 L3\n4 L4\n5 L5\n6 L6\n7 L7\n8 L8\n9 "
-                  "L9\n" + std::string(c.after_list) + "\n");
-        EXPECT_NE(headless_console().find("select loco\tselection doesn't exist"), std::string::npos);
+                  "L9\n" +
+                      std::string(c.after_list) + "\n");
+        EXPECT_NE(headless_console().find("select loco\tselection doesn't exist"),
+                  std::string::npos);
         EXPECT_STREQ(x->name, "L9");
     }
 }
@@ -617,7 +619,8 @@ std::string dos(const std::string& text)
     return out;
 }
 
-const std::string A = format_record(loco_named("A", 1001)), B = format_record(loco_named("B", 1002));
+const std::string A = format_record(loco_named("A", 1001)),
+                  B = format_record(loco_named("B", 1002));
 const std::string S = format_record(loco_named("Saved", 1500));
 const std::string long_title = "ABCDEFGHIJKLMNOPQRSTUVWXY -1 348 1310\n"; // does not convert
 

@@ -250,8 +250,8 @@ TEST_P(ShellEditorBroken, UndoesThatPassOnlyAndAsksAgain)
     std::vector<unsigned> shot = read_screenshot();
     ASSERT_FALSE(shot.empty());
     EXPECT_TRUE(shot_has_text(shot, 0, strip + 155, p.reason, BLUE)) << p.reason;
-    EXPECT_TRUE(shot_has_text(shot, 0, strip + 170, "the values of this pass are undone; any key",
-                              BLUE));
+    EXPECT_TRUE(
+        shot_has_text(shot, 0, strip + 170, "the values of this pass are undone; any key", BLUE));
     EXPECT_TRUE(shot_has_text(shot, 50, strip + 35, "pk=1300.000", BLUE)) << "table as restored";
 
     // The setting in force is the one of the restored record.
@@ -267,8 +267,9 @@ TEST_P(ShellEditorBroken, UndoesThatPassOnlyAndAsksAgain)
 INSTANTIATE_TEST_SUITE_P(
     Solvers, ShellEditorBroken,
     ::testing::Values(
-        broken_pass{1, "100",
-                    "gear cannot be assembled: crank ab longer than combination lever es in BACKSET"},
+        broken_pass{
+            1, "100",
+            "gear cannot be assembled: crank ab longer than combination lever es in BACKSET"},
         broken_pass{3, "2000",
                     "gear cannot be assembled: eccentric rod ro not longer than return crank ao in "
                     "BACKSET"},
