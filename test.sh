@@ -30,6 +30,6 @@ rm -rf "$corpus"
 corpus=$(mktemp -d)
 cp "$here"/tests/fuzz/program_corpus/* "$corpus"
 "$build-fuzz/tests/fuzz/program_fuzz" -max_total_time="${WALS_PROGRAM_FUZZ_SECONDS:-60}" \
-    "$corpus" 2>&1 | tail -n 3
+    -artifact_prefix="$build-fuzz/" "$corpus" 2>&1 | tail -n 3
 rm -rf "$corpus"
 echo "== all tests passed"

@@ -9,7 +9,10 @@
 // function keys), 0xFF the screenshot key F12 (the first only), 0xFE types the next key ahead
 // (it is waiting before the program asks); every other byte is that key. The
 // headless queue serves the terminal's line input and the window alike.
+// A sanitizer report stops the process inside a run, in the run's directory:
+// give -artifact_prefix an absolute path to find the crashing input.
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,7 +50,10 @@ const char* const data_name = "vorndata";
 long runs = 0;
 long long keys_total = 0; // key codes typed
 long long keys_read = 0;  // of them, those the program read before it ended
+// Each run works in its own directory; between runs the fuzzer is back where
+// it started, so its relative paths (corpus, artifacts) keep their meaning.
 char work_dir[] = "/tmp/program_fuzz-XXXXXX";
+int home_fd = -1;
 
 void clear_dir();
 
@@ -58,17 +64,31 @@ struct totals {
     {
         std::fprintf(stderr, "program_fuzz: %ld runs, %lld keys typed, %lld read\n", runs,
                      keys_total, keys_read);
-        if (work_dir[std::strlen(work_dir) - 1] != 'X') {
+        if (home_fd >= 0 && chdir(work_dir) == 0) {
             clear_dir();
-            rmdir(work_dir);
+            if (fchdir(home_fd) == 0)
+                rmdir(work_dir);
         }
     }
 } totals_at_exit;
+
+// Enters the run's directory for as long as it lives.
+struct in_work_dir {
+    in_work_dir() { ok = chdir(work_dir) == 0; }
+    ~in_work_dir()
+    {
+        if (fchdir(home_fd) != 0)
+            std::abort();
+    }
+    bool ok;
+};
 
 void check(bool ok, const char* what)
 {
     if (!ok) {
         std::fprintf(stderr, "program_fuzz: %s\n", what);
+        if (home_fd >= 0 && fchdir(home_fd) != 0)
+            std::fprintf(stderr, "program_fuzz: cannot go back to the start directory\n");
         std::abort();
     }
 }
@@ -166,7 +186,8 @@ bool one_insertion(const std::string& before, const std::string& after)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    check(mkdtemp(work_dir) != nullptr && chdir(work_dir) == 0, "no working directory");
+    home_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    check(home_fd >= 0 && mkdtemp(work_dir) != nullptr, "no working directory");
     return 0;
 }
 
@@ -179,6 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = std::min<std::size_t>(head & ~no_file, size - 2);
     const std::string before(reinterpret_cast<const char*>(data) + 2, n);
 
+    in_work_dir here;
+    check(here.ok, "cannot enter the working directory");
     clear_dir();
     if (has_file) {
         std::FILE* f = std::fopen(data_name, "wb");
@@ -227,18 +250,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(after.find(before.substr(start, to - start)) != std::string::npos,
                   "a part that was not offered is lost");
     }
-    // Each offered record that was not deleted is still there, in its order.
+    // Each offered record that was not deleted is still there, in its order:
+    // the longest common subsequence, as titles and records may repeat.
     const std::vector<std::string> now = readable(after);
-    std::size_t kept = 0, j = 0;
+    std::vector<std::size_t> row(now.size() + 1, 0), prev(now.size() + 1, 0);
     for (const std::string& r : offered) {
-        std::size_t k = j;
-        while (k < now.size() && now[k] != r)
-            k++;
-        if (k < now.size()) {
-            kept++;
-            j = k + 1;
-        }
+        prev.swap(row);
+        for (std::size_t k = 0; k < now.size(); k++)
+            row[k + 1] = now[k] == r ? prev[k] + 1 : std::max(prev[k + 1], row[k]);
     }
+    const std::size_t kept = row[now.size()];
     check(kept + static_cast<std::size_t>(deletions) >= offered.size(), "an offered record lost");
     return 0;
 }
