@@ -18,12 +18,18 @@ echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S "$here" -B "$build-asan" -DWALS_SANITIZE=ON -DWALS_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$build-asan" -j2
 ctest --test-dir "$build-asan" --output-on-failure -j2
-echo "== fuzz the record reader for a bounded time (libFuzzer, clang)"
+echo "== fuzz the record reader and the whole program for a bounded time (libFuzzer, clang)"
 cmake -S "$here" -B "$build-fuzz" -DWALS_FUZZ=ON -DWALS_BENCH=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build-fuzz" --target record_fuzz -j2
+cmake --build "$build-fuzz" --target record_fuzz program_fuzz -j2
 corpus=$(mktemp -d)
 cp "$here"/tests/fuzz/corpus/* "$corpus"
 "$build-fuzz/tests/fuzz/record_fuzz" -max_total_time="${WALS_FUZZ_SECONDS:-30}" "$corpus" 2>&1 | tail -n 3
+rm -rf "$corpus"
+# The whole program: a data file and typed keys per input (tests/fuzz/program_fuzz.cpp).
+corpus=$(mktemp -d)
+cp "$here"/tests/fuzz/program_corpus/* "$corpus"
+"$build-fuzz/tests/fuzz/program_fuzz" -max_total_time="${WALS_PROGRAM_FUZZ_SECONDS:-60}" \
+    -artifact_prefix="$build-fuzz/" "$corpus" 2>&1 | tail -n 3
 rm -rf "$corpus"
 echo "== all tests passed"

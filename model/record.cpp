@@ -32,6 +32,10 @@ static const field fields[] = {
     {"fa", field_kind::real, &locodata::fa}, {"ka", field_kind::real, &locodata::ka},
     {"ro", field_kind::real, &locodata::ro},
 };
+// DOS marks the end of a text file with this byte; a file from DOS may carry
+// it after its last record, and records appended later stand behind it.
+static constexpr char dos_eof = 0x1a;
+
 static constexpr int NFIELDS = sizeof fields / sizeof fields[0];
 static_assert(NFIELDS == 23, "a loco record has 23 items");
 static constexpr int FIRST_REAL = 2; // the dimensions follow the title and the valve kind
@@ -50,7 +54,7 @@ record_status read_record(const std::string& text, std::size_t& pos, locodata& o
     locodata rec{};
     std::string reason;
     for (int i = 0; i < NFIELDS; i++) {
-        while (at < text.size() && is_blank(text[at]))
+        while (at < text.size() && (is_blank(text[at]) || (i == 0 && text[at] == dos_eof)))
             at++;
         if (at == text.size()) {
             if (i == 0)

@@ -19,7 +19,8 @@ struct record_dimension {
 };
 
 // Reads one record starting at text[pos]: 23 whitespace-separated items (any run
-// of blanks, tabs, CR, LF separates), title a word of at most 19 characters,
+// of blanks, tabs, CR, LF separates; before the title a DOS end-of-file byte
+// 0x1A counts as one more), title a word of at most 19 characters,
 // piston a decimal integer fitting int16, 21 finite decimal reals. On ok
 // advances pos past the record. On end (only whitespace left) or bad leaves pos;
 // *why gets a short reason.

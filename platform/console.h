@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 // Scan codes of the special keys (second code after 0).
 enum {
@@ -55,3 +56,19 @@ struct ProgramEnded {
 [[noreturn]] void fatal_quit(const char* msg);
 // Called by fatal_quit in batch mode after the message, before the end.
 void set_fatal_hook(void (*hook)());
+
+// While a FatalTrap lives, fatal_quit leaves graphics, the console and the
+// process alone and throws FatalTrapped with its message instead. The data
+// editor holds one around a pass of changes, so that values for a gear that
+// cannot be assembled cost that pass rather than every value typed in the run;
+// every other caller keeps the fatal path. Traps nest.
+struct FatalTrapped {
+    std::string reason; // the message fatal_quit was given
+};
+
+struct FatalTrap {
+    FatalTrap();
+    ~FatalTrap();
+    FatalTrap(const FatalTrap&) = delete;
+    FatalTrap& operator=(const FatalTrap&) = delete;
+};

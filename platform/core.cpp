@@ -39,6 +39,7 @@ int last_failure = grOk;
 int fg_colour = LIGHTGRAY, bg_colour = BLACK;
 int mx0 = 0, mx1 = SCREEN_W - 1, my0 = 0, my1 = SCREEN_H - 1;
 void (*fatal_hook)() = nullptr;
+int fatal_traps = 0; // FatalTrap scopes alive
 bool ending = false;
 int next_shot = 1;
 // The screen as last presented, with its palette: what the user sees while the
@@ -384,6 +385,8 @@ void fatal_quit(const char *msg)
 {
     if (!msg)
         msg = "";
+    if (fatal_traps > 0)
+        throw FatalTrapped{msg};
     if (be() == headless_backend() && headless_batch_mode()) {
         cputs_raw(msg);
         const std::size_t n = std::strlen(msg);
@@ -403,6 +406,18 @@ void fatal_quit(const char *msg)
 void set_fatal_hook(void (*hook)())
 {
     fatal_hook = hook;
+}
+
+// Opens a scope in which fatal_quit throws instead of ending the program.
+FatalTrap::FatalTrap()
+{
+    ++fatal_traps;
+}
+
+// Closes the scope; the outer one, if any, still holds.
+FatalTrap::~FatalTrap()
+{
+    --fatal_traps;
 }
 
 // --- pointer ---

@@ -36,6 +36,7 @@ struct hstate {
     long delay_ms = 0;
     long delay_calls = 0;
     long idle_polls = 0;
+    long idle_limit = IDLE_POLL_LIMIT;
     long presents = 0;
     int fg = LIGHTGRAY, bg = BLACK, clears = 0;
     int mx = 0, my = 0, buttons = 0;
@@ -132,6 +133,11 @@ int headless_keys_waiting()
 void headless_push_barrier()
 {
     h.keys.push_back(KEY_BARRIER);
+}
+
+void headless_set_idle_polls(long polls)
+{
+    h.idle_limit = polls > 0 ? polls : IDLE_POLL_LIMIT;
 }
 
 void headless_push_key_after_delays(int ndelays, int code)
@@ -247,7 +253,7 @@ bool h_key_waiting()
     if (!h.keys.empty() && h.keys.front() == KEY_BARRIER) {
         // A program that polls instead of waiting meets the typed keys
         // after a while, as a person types while an animation runs.
-        if (++h.idle_polls > IDLE_POLL_LIMIT) {
+        if (++h.idle_polls > h.idle_limit) {
             h.keys.pop_front();
             h.idle_polls = 0;
             return !h.keys.empty();
@@ -260,7 +266,7 @@ bool h_key_waiting()
         return false;
     // Nothing queued and nothing to come: after many polls, report the end
     // of input as waiting (read_key then gives KEY_EOF).
-    return ++h.idle_polls > IDLE_POLL_LIMIT;
+    return ++h.idle_polls > h.idle_limit;
 }
 
 // Line input reads the key queue: RETURN ends the line, a special key (0 and

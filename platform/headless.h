@@ -27,6 +27,10 @@ int headless_keys_waiting();
 // typed only when a key is read, so a discard of waiting keys (field entry)
 // stops here instead of eating them.
 void headless_push_barrier();
+// How many polls of a queue with no typed key (kbhit in an animation) pass
+// before the next key counts as typed, or the input as ended; 0 restores the
+// default of 10000. A fuzzer lowers it to keep each run short.
+void headless_set_idle_polls(long polls);
 // A key that joins the queue only after `ndelays` more delay() calls (a key
 // pressed while an animation runs).
 void headless_push_key_after_delays(int ndelays, int code);

@@ -14,20 +14,36 @@ void append(const char* filename);
 // there). Empty when `name` is empty or holds a '/'.
 std::string datafile_path(const char* name);
 
-// Appends one record as a single write (a line end first when the file does not
-// end with one); creates the file. False with a reason when nothing was added.
-bool append_record(const char* filename, const locodata& rec, std::string* why);
+// Where a saved record went: its number in file order (1 for the first), and
+// whether it stands ahead of a part of the file that cannot be read.
+struct save_place {
+    long number = 0;
+    bool ahead_of_unread = false;
+};
+
+// Saves one record where the loader finds it again. When every record of the
+// file reads, it is appended as a single write (a line end first when the file
+// does not end with one; the file is created when missing). When reading stops
+// at a part that does not convert, the record is put after the last readable
+// record by an atomic replace that keeps the unread bytes behind it. False with
+// a reason when nothing was added; once the bytes are on disk, true.
+bool append_record(const char* filename, const locodata& rec, std::string* why,
+                   save_place* at = nullptr);
 
 // Replaces the whole file by `text` atomically: a temporary file in the same
-// directory, written, flushed and synced, renamed over the old one, the
-// directory synced. On false the old file is untouched.
+// directory (unnamed until complete where the file system allows it), written,
+// flushed and synced, renamed over the old one, the directory synced. Named
+// temporaries that an earlier, killed replace left are removed first. On false
+// the old file is untouched.
 bool replace_file(const std::string& path, const std::string& text, std::string* why);
 
 // Steps of a file write, for the test seam below.
 enum datafile_step {
-    DF_OPEN,  // open (temporary file, or the file to append to)
-    DF_WRITE, // the one write of the new bytes
-    DF_FSYNC, // flush to disk
+    DF_TMPFILE, // the unnamed temporary file; failing it falls back to a named one
+    DF_OPEN,    // open (temporary file, or the file to append to)
+    DF_WRITE,   // the one write of the new bytes
+    DF_FSYNC,   // flush to disk
+    DF_LINK,    // the unnamed temporary file given its temporary name
     DF_CLOSE,
     DF_RENAME,   // temporary file over the old one
     DF_SYNC_DIR, // the directory entry to disk

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
+#include "display/picture.h"
 #include "geometry/gear.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -20,6 +22,12 @@ namespace
 
 // Column of the typed values in the strip.
 constexpr int col_value = 400;
+// Characters of the 8-pixel font that fit across the strip.
+constexpr std::size_t strip_chars = 80;
+// Screen row of the strip's top edge, where the picture leaves the viewport.
+constexpr int strip_top = 300;
+
+void redraw();
 
 struct field {
     const char* label;
@@ -118,6 +126,73 @@ void one_pass()
 
     backset();
     incline();
+    redraw();
+}
+
+// The gear setting as a pass may leave it, to be put back when the pass is undone.
+struct setting {
+    locodata rec;
+    double b, zr, incl, wmid, lead, xe, ye, ym;
+};
+
+// What the record and the gear setting are now.
+setting take_setting()
+{
+    return {*x, b, zr, incl, wmid, lead, xe, ye, ym};
+}
+
+// Puts back a record and gear setting taken before a pass.
+void put_setting(const setting& s)
+{
+    *x = s.rec;
+    b = s.b;
+    zr = s.zr;
+    incl = s.incl;
+    wmid = s.wmid;
+    lead = s.lead;
+    xe = s.xe;
+    ye = s.ye;
+    ym = s.ym;
+}
+
+// Runs one pass; when its values give a gear that cannot be assembled, the
+// solvers' reason is shown on the strip and the record goes back to what it
+// was before the pass, so the values typed earlier in the run are kept.
+void held_pass()
+{
+    const setting before = take_setting();
+    std::string reason;
+    try {
+        FatalTrap trap;
+        one_pass();
+        return;
+    } catch (const FatalTrapped& f) {
+        reason = f.reason;
+    }
+    put_setting(before);
+    clearviewport();
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
+        reason.pop_back();
+    if (reason.size() > strip_chars)
+        reason.resize(strip_chars);
+    redraw();
+    // The table ends above row 155; the two lines below it are free until the
+    // question is asked again.
+    const char* undone = "the values of this pass are undone; any key";
+    outtextxy(0, 155, reason.c_str());
+    outtextxy(0, 170, undone);
+    getch();
+    erase_text(0, 155, reason.c_str());
+    erase_text(0, 170, undone);
+}
+
+// The gear picture again above the strip, then the table of the current record.
+void redraw()
+{
+    setviewport(0, 0, getmaxx(), strip_top - 1, 1);
+    clearviewport();
+    setviewport(0, 0, getmaxx(), getmaxy(), 1);
+    picture(); // leaves drawing confined to the strip
     table();
 }
 
@@ -140,7 +215,7 @@ void data()
         return;
 
     do {
-        one_pass();
+        held_pass();
         outtextxy(50, 155, "Any more changes?");
     } while (choose("YN") == 'Y');
 

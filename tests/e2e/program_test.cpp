@@ -154,4 +154,29 @@ TEST_F(E2E, DeleteLoadEditSaveAndDrawTwoOvals)
     expect_screen_matches(GOLDEN_DIR, ACTUAL_DIR, "delete_load_edit_save");
 }
 
+TEST_F(E2E, LocoSavedIntoADosFileIsOfferedAtTheNextStart)
+{
+    std::string dos;
+    for (char c : format_record(loco_named("Alpha", 1300)) + format_record(loco_named("Bravo")))
+        dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    dos += '\x1a'; // DOS's end-of-file byte after the last line end
+    spit("vorndata", dos);
+    type_keys(" 1\rL");
+    type_keys("Y" + EDIT_PK_AND_PW + "N");
+    type_keys("YSaved\r");
+    type_keys("O99\rq");
+    ASSERT_EQ(run(), 0);
+    locodata saved = *x;
+    EXPECT_STREQ(saved.name, "Saved");
+    EXPECT_EQ(slurp("vorndata").substr(0, dos.size()), dos) << "the old bytes stand";
+
+    headless_start();
+    type_keys(" 3\rL");
+    type_keys("NO99\rq");
+    ASSERT_EQ(run(), 0);
+    EXPECT_NE(headless_console().find("1 Alpha\n2 Bravo\n3 Saved\n"), std::string::npos)
+        << headless_console();
+    EXPECT_EQ(format_record(*x), format_record(saved));
+}
+
 } // namespace

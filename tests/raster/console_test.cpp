@@ -261,6 +261,31 @@ TEST_F(RasterEnd, FatalQuitWithNoKeyLeftEndsThroughTheEndOfInput)
               "set points too far apart in SEEKER\nany key to quit\ninput ended\n");
 }
 
+TEST_F(RasterEnd, FatalTrapTurnsTheFatalPathIntoAnExceptionOnlyWhileItLives)
+{
+    int d, m;
+    initgraph(&d, &m, "");
+    headless_push_keys("k");
+    std::string caught;
+    try {
+        FatalTrap outer;
+        {
+            FatalTrap inner;
+        }
+        fatal_quit("set points too far apart in SEEKER\n"); // still trapped by outer
+    } catch (const FatalTrapped& f) {
+        caught = f.reason;
+    }
+    EXPECT_EQ(caught, "set points too far apart in SEEKER\n");
+    EXPECT_TRUE(graph_active()) << "a trapped failure leaves graphics mode on";
+    EXPECT_EQ(headless_console(), "");
+    EXPECT_EQ(headless_keys_waiting(), 1) << "and waits for no key";
+
+    // Once the traps are gone, the fatal path is the usual one.
+    EXPECT_EQ(status_of([] { fatal_quit("Root must be bracketed for bisection in RTBIS"); }), 1);
+    EXPECT_EQ(headless_console(), "Root must be bracketed for bisection in RTBISany key to quit");
+}
+
 void batch_fatal()
 {
     headless_start();

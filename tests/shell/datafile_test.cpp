@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,16 @@ std::vector<locodata> four()
 {
     return {loco_named("A", 1001), loco_named("B", 1002), loco_named("C", 1003),
             loco_named("D", 1004)};
+}
+
+// Whether this directory's file system has unnamed temporary files.
+bool has_unnamed_files()
+{
+    int fd = open(".", O_TMPFILE | O_WRONLY, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 // n locos titled L1, L2, ... with pk 1000, 1001, ...
@@ -246,14 +257,32 @@ TEST_F(ShellDataFile, TwelveRecordsOfferNineAndKeepAllOthersOnDeletion)
               records(std::vector<locodata>(all.begin() + 1, all.begin() + 9)) + tail);
 }
 
-TEST_F(ShellDataFile, NineRecordsAreOfferedFromTwelve)
+TEST_F(ShellDataFile, NineRecordsAreOfferedAndTheRestCounted)
 {
-    spit("vorndata", records(first(12)));
-    headless_push_keys("10\r9\rL");
-    input("vorndata");
-    const std::string& con = headless_console();
-    EXPECT_NE(con.find("9 L9\n\nselect loco\tselection doesn't exist"), std::string::npos);
-    EXPECT_STREQ(x->name, "L9");
+    struct count_case {
+        int records;
+        const char* after_list; // between the ninth title and the prompt
+    };
+    const count_case cases[] = {
+        {9, ""},
+        {10, "1 more record in the file is not offered\n"},
+        {12, "3 more records in the file are not offered\n"},
+    };
+    for (const count_case& c : cases) {
+        SCOPED_TRACE(c.records);
+        // An unreadable record after them is not counted.
+        spit("vorndata", records(first(c.records)) + "junk\n" + records(first(1)));
+        headless_clear_console();
+        headless_push_keys("10\r9\rL");
+        input("vorndata");
+        EXPECT_EQ(headless_console().substr(0, headless_console().find("select")),
+                  "Files available are:-\n\n1 L1\n2 L2\n3 L3\n4 L4\n5 L5\n6 L6\n7 L7\n8 L8\n9 "
+                  "L9\n" +
+                      std::string(c.after_list) + "\n");
+        EXPECT_NE(headless_console().find("select loco\tselection doesn't exist"),
+                  std::string::npos);
+        EXPECT_STREQ(x->name, "L9");
+    }
 }
 
 TEST_F(ShellDataFile, DosLineEndsAreRead)
@@ -383,7 +412,9 @@ int fail_step(int step)
 TEST_F(ShellDataFile, FailedRewriteLeavesOldFileWholeAndSaysSo)
 {
     std::string before = records(four());
-    for (int step : {DF_OPEN, DF_WRITE, DF_FSYNC, DF_CLOSE, DF_RENAME}) {
+    for (int step : {DF_OPEN, DF_WRITE, DF_FSYNC, DF_LINK, DF_CLOSE, DF_RENAME}) {
+        if (step == DF_LINK && !has_unnamed_files())
+            continue; // a named temporary needs no linking in
         SCOPED_TRACE(step);
         spit("vorndata", before);
         headless_clear_console();
@@ -424,37 +455,63 @@ int kill_step(int step)
         raise(SIGKILL);
     return 0;
 }
+// The same on a file system without unnamed temporary files.
+int kill_step_named(int step)
+{
+    if (step == DF_TMPFILE)
+        return EOPNOTSUPP;
+    return kill_step(step);
+}
 } // namespace
 
-TEST_F(ShellDataFile, KilledRewriteLeavesOldOrNewNeverAMix)
+TEST_F(ShellDataFile, KilledRewriteLeavesOldOrNewAndNoLitter)
 {
     std::vector<locodata> all = four();
     std::string before = records(all);
     std::string after = records({all[1], all[2], all[3]});
-    for (int step = 0; step < DF_STEPS; step++) {
-        SCOPED_TRACE(step);
-        spit("vorndata", before);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            kill_at = step;
-            datafile_fault = kill_step;
-            headless_push_keys("1\rD1\rL");
-            try {
-                input("vorndata");
-            } catch (...) {
+    const bool unnamed = has_unnamed_files();
+    // With unnamed temporaries, and with named ones where there are none.
+    for (bool named : {false, true}) {
+        for (int step = 0; step < DF_STEPS; step++) {
+            if (named && (step == DF_TMPFILE || step == DF_LINK))
+                continue; // steps of the unnamed temporary only
+            SCOPED_TRACE(std::string(named ? "named" : "unnamed") + " temporary, step " +
+                         std::to_string(step));
+            spit("vorndata", before);
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                kill_at = step;
+                datafile_fault = named ? kill_step_named : kill_step;
+                headless_push_keys("1\rD1\rL");
+                try {
+                    input("vorndata");
+                } catch (...) {
+                }
+                _exit(3);
             }
-            _exit(3);
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            // Up to the rename the old file stands; from then on the new one.
+            EXPECT_EQ(slurp("vorndata"), step <= DF_RENAME ? before : after);
+            // An unnamed temporary gets its name only just before the rename.
+            if (unnamed && !named && step <= DF_LINK) {
+                EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"});
+            }
+
+            // The next rewrite takes away whatever a killed one left.
+            spit("vorndata", before);
+            spit(".vorndata.new-12345", "not ours: the name is too short");
+            spit(".other.new-abcdef", "not ours: another file's");
+            headless_push_keys("1\rD1\rL");
+            input("vorndata");
+            EXPECT_EQ(slurp("vorndata"), after);
+            EXPECT_EQ(dir_names(), (std::vector<std::string>{".other.new-abcdef",
+                                                             ".vorndata.new-12345", "vorndata"}));
+            unlink(".vorndata.new-12345");
+            unlink(".other.new-abcdef");
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        std::string now = slurp("vorndata");
-        // Up to the rename the old file stands; from then on the new one.
-        EXPECT_EQ(now, step <= DF_RENAME ? before : after);
-        for (const std::string& n : dir_names())
-            if (n != "vorndata")
-                unlink(n.c_str()); // a temporary file the killed writer left
     }
 }
 
@@ -462,7 +519,7 @@ TEST_F(ShellDataFile, FailedAppendLeavesFileAsItWasAndReportsWhy)
 {
     std::string before = records({loco_named("A")});
     before.pop_back(); // the line end that the append would have added too
-    for (int step : {DF_OPEN, DF_WRITE, DF_FSYNC, DF_CLOSE}) {
+    for (int step : {DF_OPEN, DF_WRITE, DF_FSYNC}) {
         SCOPED_TRACE(step);
         spit("vorndata", before);
         fail_at = step;
@@ -470,9 +527,7 @@ TEST_F(ShellDataFile, FailedAppendLeavesFileAsItWasAndReportsWhy)
         std::string why;
         EXPECT_FALSE(append_record("VORNDATA", loco_named("B"), &why));
         EXPECT_EQ(why, strerror(EIO));
-        if (step != DF_CLOSE) { // a failed close comes after the data reached the disk
-            EXPECT_EQ(slurp("vorndata"), before);
-        }
+        EXPECT_EQ(slurp("vorndata"), before);
     }
     // Nothing created when the file did not exist.
     unlink("vorndata");
@@ -480,6 +535,27 @@ TEST_F(ShellDataFile, FailedAppendLeavesFileAsItWasAndReportsWhy)
     std::string why;
     EXPECT_FALSE(append_record("vorndata", loco_named("B"), &why));
     EXPECT_TRUE(dir_names().empty());
+}
+
+TEST_F(ShellDataFile, FailedCloseAfterTheSyncedWriteCountsAsSaved)
+{
+    spit("vorndata", records({loco_named("A")}));
+    fail_at = DF_CLOSE;
+    datafile_fault = fail_step;
+    std::string why;
+    EXPECT_TRUE(append_record("VORNDATA", loco_named("B"), &why)) << why;
+    EXPECT_EQ(slurp("vorndata"), records({loco_named("A"), loco_named("B")}));
+
+    // The editor's save says nothing, as for any save that is offered as usual.
+    headless_graphics();
+    setviewport(0, 300, getmaxx(), getmaxy(), 1);
+    *x = loco_named("C");
+    append("VORNDATA");
+    EXPECT_EQ(slurp("vorndata"), records({loco_named("A"), loco_named("B"), loco_named("C")}));
+    EXPECT_EQ(headless_keys_waiting(), 0);
+    for (int y = 455; y < 463; y++)
+        for (int xx = 0; xx < 640; xx++)
+            ASSERT_NE(screen_pixel(xx, y), BLUE) << "nothing drawn on the message row";
 }
 
 TEST_F(ShellDataFile, RecordThatWouldNotReadBackIsNotAppended)
@@ -521,4 +597,104 @@ TEST_F(ShellDataFile, ConsoleInputEndingEndsTheProgram)
         EXPECT_EQ(e.status, 1);
     }
     EXPECT_EQ(slurp("vorndata"), records({loco_named("A"), loco_named("B")}));
+}
+
+namespace
+{
+
+// A data file before a save, the file the save must leave, and what the strip says.
+struct save_case {
+    const char* what;
+    std::string before;
+    std::string after;
+    const char* strip; // nullptr: nothing, the save waits for no key
+};
+
+// The bytes of a text with every line end a DOS one.
+std::string dos(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+const std::string A = format_record(loco_named("A", 1001)),
+                  B = format_record(loco_named("B", 1002));
+const std::string S = format_record(loco_named("Saved", 1500));
+const std::string long_title = "ABCDEFGHIJKLMNOPQRSTUVWXY -1 348 1310\n"; // does not convert
+
+std::vector<save_case> save_cases()
+{
+    std::string nine = records(first(9)), eleven = records(first(11));
+    return {
+        {"plain", A + B, A + B + S, nullptr},
+        {"DOS end-of-file byte", dos(A + B) + "\x1a", dos(A + B) + "\x1a\n" + S, nullptr},
+        {"unreadable record in the middle", A + long_title + B, A + S + long_title + B,
+         "saved as record 2 ahead of unreadable data; any key"},
+        {"nothing readable", long_title, S + long_title,
+         "saved as record 1 ahead of unreadable data; any key"},
+        {"truncated last record", A + "B -1 348\n", A + S + "B -1 348\n",
+         "saved as record 2 ahead of unreadable data; any key"},
+        {"junk on the last record's line", A.substr(0, A.size() - 1) + " junk",
+         A.substr(0, A.size() - 1) + " \n" + S + "junk",
+         "saved as record 2 ahead of unreadable data; any key"},
+        {"nine records", nine, nine + S, "saved as record 10, offered after deletions; any key"},
+        {"eleven and an unreadable part", eleven + long_title, eleven + S + long_title,
+         "saved as record 12 ahead of unreadable data, offered after deletions; any key"},
+    };
+}
+
+} // namespace
+
+TEST_F(ShellDataFile, SavedRecordIsAlwaysReadBackAndTheStripSaysWhereItWent)
+{
+    for (const save_case& c : save_cases()) {
+        SCOPED_TRACE(c.what);
+        headless_graphics();
+        setbkcolor(LIGHTGRAY);
+        setcolor(BLUE);
+        setviewport(0, 300, getmaxx(), getmaxy(), 1);
+        spit("vorndata", c.before);
+        *x = loco_named("Saved", 1500);
+        headless_push_keys(" ");
+        append("VORNDATA");
+        EXPECT_EQ(slurp("vorndata"), c.after);
+        if (c.strip) {
+            EXPECT_TRUE(text_at(0, 455, c.strip, BLUE)) << c.strip;
+            EXPECT_EQ(headless_keys_waiting(), 0);
+        } else {
+            EXPECT_EQ(headless_keys_waiting(), 1) << "a usual save waits for no key";
+        }
+        EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"});
+
+        // Every readable record before the save reads as it did, and the saved
+        // one follows them.
+        std::size_t p = 0, q = 0;
+        locodata was{}, now{};
+        long n = 0;
+        while (read_record(c.before, p, was) == record_status::ok) {
+            ASSERT_EQ(read_record(c.after, q, now), record_status::ok);
+            EXPECT_EQ(format_record(now), format_record(was));
+            n++;
+        }
+        ASSERT_EQ(read_record(c.after, q, now), record_status::ok) << "after " << n << " records";
+        EXPECT_STREQ(now.name, "Saved");
+    }
+}
+
+TEST_F(ShellDataFile, DosEndOfFileByteBeforeASavedRecordIsPassedOver)
+{
+    spit("vorndata", dos(A + B) + "\x1a\n" + S);
+    headless_push_keys("3\rL");
+    input("vorndata");
+    EXPECT_NE(headless_console().find("1 A\n2 B\n3 Saved\n"), std::string::npos);
+    EXPECT_STREQ(x->name, "Saved");
+    // Only ahead of a title is the byte passed over; inside one it is kept.
+    std::string inside = A + "B\x1a" + B.substr(1);
+    std::size_t p = 0;
+    locodata r{};
+    ASSERT_EQ(read_record(inside, p, r), record_status::ok);
+    ASSERT_EQ(read_record(inside, p, r), record_status::ok);
+    EXPECT_STREQ(r.name, "B\x1a");
 }

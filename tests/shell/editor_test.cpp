@@ -200,3 +200,77 @@ TEST_F(ShellEditor, TwoPassesThenSave)
     EXPECT_STREQ(back.name, "Two");
     EXPECT_EQ(back.pr, 300);
 }
+
+namespace
+{
+
+// A pass that makes the gear impossible to assemble: which later field gets
+// which value, and the solvers' reason the strip shows for it.
+struct broken_pass {
+    int field; // index among eg, es, pr, ao, d1c, cs, ka, em, tm
+    const char* value;
+    const char* reason;
+};
+
+class ShellEditorBroken : public ShellEditor, public ::testing::WithParamInterface<broken_pass>
+{
+};
+
+// The keys of a pass: RETURN everywhere but the later field `at`, which gets `value`.
+std::string pass_with(int at, const char* value)
+{
+    std::string keys = "Y" + first_fields + "\r";
+    for (int i = 0; i < 9; i++)
+        keys += i == at ? std::string(value) + "\r" : std::string("\r");
+    return keys + "\r"; // ro
+}
+
+} // namespace
+
+TEST_P(ShellEditorBroken, UndoesThatPassOnlyAndAsksAgain)
+{
+    const broken_pass& p = GetParam();
+    // A good pass (pk 1300), then the broken one, then no more changes and a save.
+    type_keys(("Y" + std::string(3, '\r') + "1300\r" + std::string(7, '\r') + "\r" + later_fields +
+               "\r" + pass_with(p.field, p.value))
+                  .c_str());
+    type_screenshot();
+    type_keys(" NYKept\r");
+    data();
+    EXPECT_EQ(typed_left(), 0);
+
+    const locodata kept = *x;
+    defaults();
+    locodata want = *x;
+    *x = kept;
+    std::strcpy(want.name, "Kept");
+    want.pk = 1300;
+    EXPECT_EQ(slurp("vorndata"), format_record(want)) << "the first pass kept, the second undone";
+
+    std::vector<unsigned> shot = read_screenshot();
+    ASSERT_FALSE(shot.empty());
+    EXPECT_TRUE(shot_has_text(shot, 0, strip + 155, p.reason, BLUE)) << p.reason;
+    EXPECT_TRUE(
+        shot_has_text(shot, 0, strip + 170, "the values of this pass are undone; any key", BLUE));
+    EXPECT_TRUE(shot_has_text(shot, 50, strip + 35, "pk=1300.000", BLUE)) << "table as restored";
+
+    // The setting in force is the one of the restored record.
+    const double b1 = b, zr1 = zr, incl1 = incl, wmid1 = wmid;
+    backset();
+    incline();
+    EXPECT_EQ(b, b1);
+    EXPECT_EQ(zr, zr1);
+    EXPECT_EQ(incl, incl1);
+    EXPECT_EQ(wmid, wmid1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Solvers, ShellEditorBroken,
+    ::testing::Values(
+        broken_pass{
+            1, "100",
+            "gear cannot be assembled: crank ab longer than combination lever es in BACKSET"},
+        broken_pass{3, "2000",
+                    "gear cannot be assembled: eccentric rod ro not longer than return crank ao in "
+                    "BACKSET"},
+        broken_pass{8, "1", "set points too far apart in SEEKER"}));
