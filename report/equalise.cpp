@@ -156,12 +156,15 @@ static void run_equalise(const equalise_options& opt)
     std::fflush(stdout);
     if (!opt.save.empty()) {
         std::string why;
-        if (!append_record(opt.save.c_str(), rec, &why)) {
+        save_place at;
+        if (!append_record(opt.save.c_str(), rec, &why, &at)) {
             std::fprintf(stderr, "walschaerts-report: not saved to %s: %s\n", opt.save.c_str(),
                          why.c_str());
             throw CLI::RuntimeError(1);
         }
-        std::fprintf(stderr, "saved as %s to %s\n", rec.name, opt.save.c_str());
+        std::fprintf(stderr, "saved as %s to %s, record %ld%s%s\n", rec.name, opt.save.c_str(),
+                     at.number, at.ahead_of_unread ? ", ahead of a part that cannot be read" : "",
+                     at.number > 9 ? "; walschaerts offers only the first nine records" : "");
     }
 }
 
