@@ -1,5 +1,5 @@
 // The analysis driver's revolutions: the mean valve position and one sweep of
-// the crank per lift-arm angle, through the specified position solver.
+// the crank per lift-arm angle, through the program's own position solver.
 #pragma once
 
 // The mean valve-spindle position: the first solver calls of an analysis
