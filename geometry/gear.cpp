@@ -28,6 +28,7 @@ static gear_model the_gear;
 // --- internal declarations ---
 
 static gear_model& gear_of_x();
+static double criterion(double (*core)(double, void*), double ro);
 [[noreturn]] static void fail(const gear_model& g);
 static void points_to_globals(const gear_points& q);
 static void lever_to_globals(const gear_points& q);
@@ -70,23 +71,13 @@ void backset()
 // Criterion 1: equal total swing of the link either side of its middle position.
 double errt(double ro)
 {
-    gear_model& g = gear_of_x();
-    g.fault.failed = false;
-    double v = gear_errt(ro, &g);
-    if (g.fault.failed)
-        fail(g);
-    return v;
+    return criterion(gear_errt, ro);
 }
 
 // Criterion 2: equal swing at half stroke.
 double errn(double ro)
 {
-    gear_model& g = gear_of_x();
-    g.fault.failed = false;
-    double v = gear_errn(ro, &g);
-    if (g.fault.failed)
-        fail(g);
-    return v;
+    return criterion(gear_errn, ro);
 }
 
 // Mid-gear position: e with the die at the trunnion, the inclination of the
@@ -165,6 +156,17 @@ static gear_model& gear_of_x()
     g.zr = zr;
     g.wmid = wmid;
     return g;
+}
+
+// A criterion of the core for the current record; a failure ends the program.
+static double criterion(double (*core)(double, void*), double ro)
+{
+    gear_model& g = gear_of_x();
+    g.fault.failed = false;
+    double v = core(ro, &g);
+    if (g.fault.failed)
+        fail(g);
+    return v;
 }
 
 // Ends the program with the words of the gear's fault.

@@ -18,6 +18,7 @@ static constexpr double valve_step = 0.01; // second guess in front of the first
 
 static bool cannot_assemble(gear_model& g, const char* what, const char* where);
 static bool seek_fault(gear_model& g);
+static bool root_found(gear_model& g, root_status st, const char* who);
 static bool r_at(gear_model& g, double dist, double* xr_, double* yr_);
 static bool mid_gear_ye(gear_model& g, const char* where, double* ye_);
 static bool mid_gear_xe(gear_model& g, double ye_, const char* where, double* xe_);
@@ -49,13 +50,8 @@ bool gear_ro(gear_model& g, int criterion)
     double ro = 0;
     root_status st = rtbis_c(criterion == 2 ? gear_errn : gear_errt, &g, first_guess,
                              second_guess, ro_acc, &ro);
-    if (g.fault.failed)
+    if (!root_found(g, st, "RTBIS"))
         return false;
-    if (st != root_status::ok) {
-        std::snprintf(g.fault.reason, FAULT_LEN, "%s", root_message(st, "RTBIS"));
-        g.fault.failed = true;
-        return false;
-    }
     g.loco.ro = ro;
     return true;
 }
@@ -291,14 +287,7 @@ bool gear_secant(gear_model& g, double acc, double* xg)
 {
     double x1 = gear_first_guess(g);
     root_status st = rtsec_c(mismatch_fn, &g, x1, x1 - valve_step, acc, xg);
-    if (g.fault.failed)
-        return false;
-    if (st != root_status::ok) {
-        std::snprintf(g.fault.reason, FAULT_LEN, "%s", root_message(st, "RTSEC"));
-        g.fault.failed = true;
-        return false;
-    }
-    return true;
+    return root_found(g, st, "RTSEC");
 }
 
 // Distance from the trunnion p to the die h.
@@ -325,6 +314,20 @@ static bool seek_fault(gear_model& g)
         std::snprintf(g.fault.reason, FAULT_LEN, "%s", SEEKER_MESSAGE);
     g.fault.failed = true;
     return false;
+}
+
+// After a root search of `who`: a fault of the gear met on the way, or the
+// search's own failure, is recorded; true when neither happened.
+static bool root_found(gear_model& g, root_status st, const char* who)
+{
+    if (g.fault.failed)
+        return false;
+    if (st != root_status::ok) {
+        std::snprintf(g.fault.reason, FAULT_LEN, "%s", root_message(st, who));
+        g.fault.failed = true;
+        return false;
+    }
+    return true;
 }
 
 // A fresh account for the next routine.

@@ -270,26 +270,30 @@ static double call_plain(double v, void* ctx)
     return static_cast<plain_func*>(ctx)->f(v);
 }
 
-// Root of func bracketed by x1 and x2, by halving the bracket.
-double rtbis(double (*func)(double), double x1, double x2, double xacc)
+// A core root finder on a plain function; a failure ends the program with the
+// message of `who`.
+static double plain_root(root_status (*core)(root_func, void*, double, double, double, double*),
+                         const char* who, double (*func)(double), double x1, double x2,
+                         double xacc)
 {
     plain_func pf{func};
     double root = 0;
-    root_status st = rtbis_c(call_plain, &pf, x1, x2, xacc, &root);
+    root_status st = core(call_plain, &pf, x1, x2, xacc, &root);
     if (st != root_status::ok)
-        fatal_quit(root_message(st, "RTBIS"));
+        fatal_quit(root_message(st, who));
     return root;
+}
+
+// Root of func bracketed by x1 and x2, by halving the bracket.
+double rtbis(double (*func)(double), double x1, double x2, double xacc)
+{
+    return plain_root(rtbis_c, "RTBIS", func, x1, x2, xacc);
 }
 
 // Root of func by the secant method from x1 and x2; func is last called at the root returned.
 double rtsec(double (*func)(double), double x1, double x2, double xacc)
 {
-    plain_func pf{func};
-    double root = 0;
-    root_status st = rtsec_c(call_plain, &pf, x1, x2, xacc, &root);
-    if (st != root_status::ok)
-        fatal_quit(root_message(st, "RTSEC"));
-    return root;
+    return plain_root(rtsec_c, "RTSEC", func, x1, x2, xacc);
 }
 
 // Where the line through (x1, y1) and (x2, y2), y = a x + b, meets the circle of

@@ -49,11 +49,7 @@ void add_cutoff_command(CLI::App& app)
                    "comma-separated wanted cut-offs, percent of the stroke (above 0, below 100; "
                    "default 15,25,50,75)",
                    false, percent_of_stroke());
-    sub->add_option("--exhaust-lap", opt->exlap,
-                    "exhaust lap of the valve (length); negative: exhaust clearance")
-        ->capture_default_str()
-        ->transform(finite_angle());
-    add_gear_options(sub, opt->loco, opt->ro_criterion);
+    add_study_options(sub, opt->loco, opt->ro_criterion, opt->exlap);
     add_format_options(sub, opt->fmt);
     sub->callback([opt] { run_cutoff(*opt); });
 }

@@ -95,10 +95,6 @@ void add_equalise_command(CLI::App& app)
     sub->add_option("--max-evals", opt->max_evals, "objective evaluations at most")
         ->capture_default_str()
         ->transform(whole_number(3, MAX_EVALS_LIMIT));
-    sub->add_option("--exhaust-lap", opt->exlap,
-                    "exhaust lap of the valve (length); negative: exhaust clearance")
-        ->capture_default_str()
-        ->transform(finite_angle());
     sub->add_flag("--json", opt->json, "one JSON object instead of the tables");
     auto* save = sub->add_option("--save", opt->save,
                                  "append the new record to this data file in the current "
@@ -109,7 +105,7 @@ void add_equalise_command(CLI::App& app)
                                   "19 characters");
     save->needs(title);
     title->needs(save);
-    add_gear_options(sub, opt->loco, opt->ro_criterion);
+    add_study_options(sub, opt->loco, opt->ro_criterion, opt->exlap);
     sub->callback([opt] { run_equalise(*opt); });
 }
 

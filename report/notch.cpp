@@ -12,6 +12,7 @@
 #include "report/format.h"
 #include "report/loco_source.h"
 #include "report/setup.h"
+#include "report/study_out.h"
 #include "study/notch.h"
 
 // --- constants ---
@@ -61,11 +62,7 @@ void add_notch_command(CLI::App& app)
     auto* angles = add_angle_list(sub, "--angles", opt->angles,
                                   "comma-separated lift-arm angles instead of a range", false);
     angles->excludes(from)->excludes(to)->excludes(step);
-    sub->add_option("--exhaust-lap", opt->exlap,
-                    "exhaust lap of the valve (length); negative: exhaust clearance")
-        ->capture_default_str()
-        ->transform(finite_angle());
-    add_gear_options(sub, opt->loco, opt->ro_criterion);
+    add_study_options(sub, opt->loco, opt->ro_criterion, opt->exlap);
     add_format_options(sub, opt->fmt);
     sub->callback([opt] { run_notch(*opt); });
 }
@@ -77,13 +74,7 @@ static void run_notch(const notch_options& opt)
 {
     const std::vector<double> angles = angle_list(opt);
     load_loco(opt.loco);
-    auto sg = std::make_unique<study_gear>();
-    if (!study_open(*sg, *x, opt.ro_criterion)) {
-        char why[STATUS_LEN];
-        study_fault_text(sg->g.fault, why, sizeof why);
-        std::fprintf(stderr, "walschaerts-report: the gear cannot be set: %s\n", why);
-        throw CLI::RuntimeError(1);
-    }
+    auto sg = open_study(opt.ro_criterion);
     auto rev = std::make_unique<revolution>();
     print_head(opt, x->name);
     int solved = 0;

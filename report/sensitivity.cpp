@@ -65,11 +65,7 @@ void add_sensitivity_command(CLI::App& app)
         decimal_where([](double v) { return v != 0 && v > -100 && v < 100; },
                       "between -100 and 100 other than 0"));
     angles->excludes(percent);
-    sub->add_option("--exhaust-lap", opt->exlap,
-                    "exhaust lap of the valve (length); negative: exhaust clearance")
-        ->capture_default_str()
-        ->transform(finite_angle());
-    add_gear_options(sub, opt->loco, opt->ro_criterion);
+    add_study_options(sub, opt->loco, opt->ro_criterion, opt->exlap);
     add_format_options(sub, opt->fmt);
     sub->callback([opt] { run_sensitivity(*opt); });
 }

@@ -82,6 +82,16 @@ void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion)
         ->transform(whole_number(1, 2));
 }
 
+// Gear options and --exhaust-lap, alike on every study subcommand.
+void add_study_options(CLI::App* sub, loco_source& src, int& ro_criterion, double& exlap)
+{
+    sub->add_option("--exhaust-lap", exlap,
+                    "exhaust lap of the valve (length); negative: exhaust clearance")
+        ->capture_default_str()
+        ->transform(finite_angle());
+    add_gear_options(sub, src, ro_criterion);
+}
+
 // An angle the solver can take, written as the data file writes numbers. The
 // text is replaced by the number in full precision, so that the option parser
 // converts exactly what was checked.

@@ -30,6 +30,9 @@ int run_command_line(CLI::App& app, int argc, char** argv);
 // The options every subcommand takes: where the loco comes from, and the
 // criterion that answers a record with ro = 0.
 void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion);
+// The options of every study on the converged solver: the gear options and
+// the valve's exhaust lap.
+void add_study_options(CLI::App* sub, loco_source& src, int& ro_criterion, double& exlap);
 // An angle in degrees in the data file's number notation (decimal, finite, no
 // hexadecimal), blanks around it ignored; an empty one is refused.
 CLI::Validator finite_angle();
