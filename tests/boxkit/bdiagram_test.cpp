@@ -9,7 +9,7 @@
 
 #include "boxkit/bdiagram.h"
 #include "platform/graphics.h"
-#include "screen_help.h"
+#include "tests/support/screen_counts.h"
 
 namespace
 {

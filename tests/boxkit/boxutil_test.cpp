@@ -9,7 +9,7 @@
 
 #include "boxkit/boxutil.h"
 #include "platform/graphics.h"
-#include "screen_help.h"
+#include "tests/support/screen_counts.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/mouse.h"
-#include "screen_help.h"
+#include "tests/support/screen_counts.h"
 
 namespace
 {
@@ -200,26 +200,6 @@ INSTANTIATE_TEST_SUITE_P(
                       real_case{"TenthCharacterEnds", "1234567890\r", 1234567890.0, 1},
                       real_case{"NegativeFraction", "-0.25\r", -0.25, 0}),
     [](const ::testing::TestParamInfo<real_case>& i) { return std::string(i.param.name); });
-
-TEST(BoxkitIntin, KeyRulesAndClamp)
-{
-    struct {
-        const char* keys;
-        int expected;
-    } const cases[] = {
-        {"-7\r", -7},         {"1.5\r", 15},      {"\r", 99},
-        {"<^42\r", 42},       {"-\r", 0},         {"99999\r", 32767},
-        {"-99999\r", -32768}, {"32767\r", 32767}, {"9999999999", 32767},
-    };
-    for (const auto& c : cases) {
-        headless_graphics();
-        BOX b = part_box();
-        push(c.keys);
-        std::int16_t v = 99;
-        bintin(&b, 0.1, 0.5, &v);
-        EXPECT_EQ(v, c.expected) << c.keys;
-    }
-}
 
 TEST(BoxkitTextin, WordRules)
 {

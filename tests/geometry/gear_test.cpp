@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "geometry/gear.h"
@@ -10,20 +13,23 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "model/loco.h"
+#include "model/record.h"
+#include "tests/support/files.h"
+#include "tests/support/locos.h"
 
 namespace
 {
 
-constexpr double ANGLE_TOL = 1e-12; // degrees; rounding of sums of a few doubles
+constexpr double ANGLE_TOL = 1e-12;  // degrees; rounding of sums of a few doubles
+constexpr double LENGTH_TOL = 1e-9; // length units; rounding of the solved points
 
-locodata rec;
+locodata& rec = use_default_loco(); // the record x points at
 
 // Headless screen (graphics off) and the default loco as the current record.
 void start_default()
 {
     headless_start();
-    x = &rec;
-    defaults();
+    use_default_loco();
 }
 
 double dist(double xa, double ya, double xb_, double yb_)
@@ -37,20 +43,35 @@ void tail_at(double d, double* xr_, double* yr_)
     seeker(1, x->db - x->pk, x->ka, x->pr, x->db, 0, d, xr_, yr_);
 }
 
-TEST(GeometryBackset, DefaultLocoLeadsByLittleOverNinety)
+// The setting of the stored reference runs: the built-in loco, one with a
+// dropped union-link pin and one with piston valves, to the last bit.
+TEST(GeometryBackset, SettingEqualsTheStoredReferenceRuns)
 {
-    start_default();
-    backset();
-    EXPECT_GT(b, -90);
-    EXPECT_LT(b, -80);
-    EXPECT_EQ(headless_console(), ""); // ro given: no question asked
-    EXPECT_EQ(headless_keys_waiting(), 0);
-    // zr is the distance from the mid-gear e to the middle position of r
-    double ye_ = x->yg - x->eg * std::sqrt(1 - (x->ab / x->es) * (x->ab / x->es));
-    double xe_ = x->db - x->pk - std::sqrt(x->eh * x->eh - (ye_ - x->ka) * (ye_ - x->ka));
-    double xr2, yr2;
-    tail_at(std::sqrt(x->ro * x->ro - x->ao * x->ao), &xr2, &yr2);
-    EXPECT_NEAR(zr, dist(xe_, ye_, xr2, yr2), 1e-9);
+    for (const char* loco : {"default", "dd1_60", "piston"}) {
+        SCOPED_TRACE(loco);
+        start_default();
+        const std::string dir = REFERENCE_DIR;
+        if (std::string(loco) != "default") {
+            const std::string text = slurp((dir + "/" + loco + ".loco").c_str());
+            std::size_t pos = 0;
+            ASSERT_EQ(read_record(text, pos, rec), record_status::ok);
+        }
+        backset();
+        incline();
+        EXPECT_EQ(headless_console(), ""); // ro given: no question asked
+        EXPECT_EQ(headless_keys_waiting(), 0);
+        std::istringstream stored(slurp((dir + "/" + loco + ".setting.txt").c_str()));
+        std::map<std::string, double> want;
+        std::string name;
+        for (double v; stored >> name >> v;)
+            want[name] = v;
+        ASSERT_EQ(want.size(), 5u);
+        EXPECT_EQ(b, want["b"]);
+        EXPECT_EQ(zr, want["zr"]);
+        EXPECT_EQ(incl, want["incl"]);
+        EXPECT_EQ(wmid, want["wmid"]);
+        EXPECT_EQ(x->ro, want["ro"]);
+    }
 }
 
 TEST(GeometryBackset, SwitchingPistonTurnsBy180)
@@ -98,9 +119,12 @@ TEST(GeometryBackset, CriterionOneEqualisesTotalSwing)
     ASSERT_EQ(std::sscanf(con.c_str() + at, "front swing=%lf     backswing=%lf", &fs, &bs), 2);
     EXPECT_EQ(fs, bs); // equal to the printed precision
     EXPECT_GT(fs, 1);
-    char line[81];
-    std::snprintf(line, sizeof line, "front swing=%8.1f     backswing=%8.1f\n", fs, bs);
-    EXPECT_NE(con.find(line), std::string::npos) << con; // field widths and spacing
+    // Each number right-aligned in a column of eight, five blanks between: the
+    // words stand at fixed places on the line whatever the numbers are.
+    const std::string line = con.substr(at, con.find('\n', at) - at);
+    EXPECT_EQ(line.size(), 12u + 8 + 5 + 10 + 8) << line;
+    EXPECT_EQ(line.find("backswing="), 12u + 8 + 5) << line;
+    EXPECT_EQ(line.substr(12 + 8, 5), "     ") << line;
 }
 
 TEST(GeometryBackset, CriterionTwoEqualisesHalfStrokeSwing)
@@ -108,46 +132,36 @@ TEST(GeometryBackset, CriterionTwoEqualisesHalfStrokeSwing)
     computed_ro_console('2');
     double ro = x->ro;
     ASSERT_GT(ro, x->ao);
-    double ar = std::sqrt(ro * ro - x->ao * x->ao);
-    double xr2, yr2;
-    tail_at(ar, &xr2, &yr2);
-    // half-stroke crank angles and the return crank square to a-r2, mirrored
-    double ohm = std::atan(2 * std::sqrt(x->db * x->db - x->ab * x->ab / 4) / x->ab);
-    double alpha = std::atan(yr2 / (x->db - xr2));
-    double d[2];
-    for (int k = 0; k < 2; k++) {
-        double phi = (k == 0 ? ohm : -ohm) - x->piston * pi / 2 - alpha;
-        double xo_ = x->db - x->ao * std::cos(phi), yo_ = x->ao * std::sin(phi);
-        double xr_, yr_;
-        seeker(1, x->db - x->pk, x->ka, x->pr, xo_, yo_, ro, &xr_, &yr_);
-        d[k] = dist(xr_, yr_, xr2, yr2);
-    }
-    EXPECT_GT(d[0], 5);
-    EXPECT_NEAR(d[0], d[1], 0.001);
     EXPECT_NEAR(errn(ro), 0, 0.001);
     EXPECT_GT(std::fabs(errt(ro)), 0.01); // the two criteria differ
+    // Criterion one's rod length is not a root of this one.
+    computed_ro_console('1');
+    EXPECT_GT(std::fabs(ro - x->ro), 1) << "both criteria gave " << ro;
+    EXPECT_GT(std::fabs(errn(x->ro)), 0.01);
 }
 
-TEST(GeometryIncline, DefaultLocoIsNearlyLevel)
+// At mid gear the die stands at the trunnion p, so e is eh from p; m lies on
+// the radius rod p-e, eh - em from p; the lifting arm q-t, turned to wmid,
+// reaches m through the lifting link tm. Every member keeps its length.
+TEST(GeometryIncline, MidGearMembersKeepTheirLengths)
 {
-    start_default();
-    backset();
-    incline();
-    double drop = x->eg * std::sqrt(1 - (x->ab / x->es) * (x->ab / x->es));
-    EXPECT_NEAR(ye, x->yg - drop, 1e-12);
-    EXPECT_LT(ye, x->ka);
-    EXPECT_GT(ye, x->ka - 1);
-    EXPECT_LT(incl, 0);
-    EXPECT_GT(incl, -0.1);
-    EXPECT_NEAR(dist(xe, ye, x->db - x->pk, x->ka), x->eh, 1e-9);
-    EXPECT_TRUE(std::isfinite(wmid));
-    // the lifting arm end, from wmid, is tm from m on the radius rod
-    double rad = incl * pi / 180;
-    double xm_ = x->db - x->pk - std::cos(rad) * (x->eh - x->em);
-    double w = wmid * pi / 180;
-    double xt_ = x->db - x->qf - x->qt * std::cos(w);
-    double yt_ = x->fa - x->qt * std::sin(w);
-    EXPECT_NEAR(dist(xt_, yt_, xm_, ym), x->tm, 1e-6);
+    for (int piston : {-1, 1}) {
+        SCOPED_TRACE(piston);
+        start_default();
+        rec.piston = static_cast<std::int16_t>(piston);
+        backset();
+        incline();
+        const double xp = x->db - x->pk, yp = x->ka;
+        EXPECT_NEAR(dist(xe, ye, xp, yp), x->eh, LENGTH_TOL);
+        EXPECT_NEAR(std::sin(incl * pi / 180), (ye - yp) / x->eh, 1e-12);
+        const double along = (x->eh - x->em) / x->eh; // m's place from p towards e
+        const double xm_ = xp + (xe - xp) * along;
+        EXPECT_NEAR(ym, yp + (ye - yp) * along, LENGTH_TOL);
+        const double w = wmid * pi / 180; // a positive angle lowers the arm's end
+        const double xt_ = x->db - x->qf - x->qt * std::cos(w);
+        const double yt_ = x->fa - x->qt * std::sin(w);
+        EXPECT_NEAR(dist(xt_, yt_, xm_, ym), x->tm, LENGTH_TOL);
+    }
 }
 
 TEST(GeometryIncline, PistonValvesMirrorEAboutValveLine)

@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "tests/support/locos.h"
 
 namespace
 {
@@ -19,7 +20,7 @@ namespace
 constexpr double MEMBER_TOL = 1e-6; // length units: members placed by circle intersection
 constexpr double DIE_TOL = 1e-4;    // length units: die on the slot, to the secant's accuracy
 
-locodata rec;
+locodata& rec = use_default_loco(); // the record x points at
 
 double dist(double xa, double ya, double xb_, double yb_)
 {
@@ -41,8 +42,7 @@ const loco_variant variants[] = {
 double prepare(const loco_variant& v)
 {
     headless_start();
-    x = &rec;
-    defaults();
+    use_default_loco();
     v.change(rec);
     backset();
     incline();
@@ -103,8 +103,7 @@ TEST(GeometryCalculate, DeadCentresHoldTheLinkInMidPosition)
 {
     for (const loco_variant& v : variants) {
         headless_start();
-        x = &rec;
-        defaults();
+        use_default_loco();
         v.change(rec);
         backset();
         incline();

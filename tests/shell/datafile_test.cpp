@@ -19,17 +19,15 @@
 #include "platform/headless.h"
 #include "shell/datafile.h"
 #include "model/record.h"
-#include "shell_support.h"
+#include "tests/support/files.h"
+#include "tests/support/keys.h"
+#include "tests/support/locos.h"
+#include "tests/support/screen.h"
+#include "tests/support/screen_counts.h"
+#include "tests/support/screenshot.h"
 
 namespace
 {
-
-// The default loco exactly as the writer puts it in the file, worked by hand.
-const char* const default_lines = "De_Glehn_compound\n-1\n348.000000\n1310.000000\n1390.000000\n"
-                                  "1160.000000\n1120.000000\n400.000000\n390.000000\n"
-                                  "320.000000\n2200.000000\n0.000000\n260.000000\n90.000000\n"
-                                  "60.000000\n27.000000\n75.000000\n775.000000\n500.000000\n"
-                                  "370.000000\n680.000000\n280.000000\n1313.182800\n";
 
 // The file text of these records, as the writer puts them.
 std::string records(const std::vector<locodata>& v)
@@ -84,7 +82,7 @@ class ShellDataFile : public ::testing::Test
 TEST_F(ShellDataFile, DefaultLocoRoundTripsExactly)
 {
     append("VORNDATA");
-    EXPECT_EQ(slurp("vorndata"), default_lines);
+    EXPECT_EQ(slurp("vorndata"), default_loco_text());
     EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"});
 
     x->pk = 0;

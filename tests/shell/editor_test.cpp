@@ -14,7 +14,12 @@
 #include "shell/datafile.h"
 #include "shell/editor.h"
 #include "model/record.h"
-#include "shell_support.h"
+#include "tests/support/files.h"
+#include "tests/support/keys.h"
+#include "tests/support/locos.h"
+#include "tests/support/screen.h"
+#include "tests/support/screen_counts.h"
+#include "tests/support/screenshot.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
 // The interactive program's command line: --help and --version answer and end
 // with status 0; anything else is ignored and the program starts as always.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace
 
 TEST(ShellOptions, HelpNamesKeysDataFileScreenshotsAndTheReportTool)
 {
-    const tool_run r = run_walschaerts("--help");
+    const tool_run r = run_walschaerts({"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage: walschaerts [--help | --version]\n", 0), 0u) << r.out;
@@ -24,7 +25,7 @@ TEST(ShellOptions, HelpNamesKeysDataFileScreenshotsAndTheReportTool)
 
 TEST(ShellOptions, VersionIsOneLine)
 {
-    const tool_run r = run_walschaerts("--version");
+    const tool_run r = run_walschaerts({"--version"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("walschaerts ") + WALS_VERSION + "\n");
     EXPECT_EQ(r.err, "");
@@ -34,13 +35,15 @@ TEST(ShellOptions, VersionIsOneLine)
 // (standard input is empty) ends the program as it always does.
 TEST(ShellOptions, OtherArgumentsAreIgnored)
 {
-    const tool_run plain = run_walschaerts("");
+    const tool_run plain = run_walschaerts({});
     ASSERT_EQ(plain.status, 1);
     ASSERT_NE(plain.out.find("Walchearts valve gear, lifting link version"), std::string::npos);
-    for (const char* args : {"--bogus", "vorndata", "-h", "x --help", "--versions"}) {
+    const std::vector<std::string> others[] = {
+        {"--bogus"}, {"vorndata"}, {"-h"}, {"x", "--help"}, {"--versions"}};
+    for (const std::vector<std::string>& args : others) {
         const tool_run r = run_walschaerts(args);
-        EXPECT_EQ(r.status, plain.status) << args;
-        EXPECT_EQ(r.out, plain.out) << args;
+        EXPECT_EQ(r.status, plain.status) << shown(args);
+        EXPECT_EQ(r.out, plain.out) << shown(args);
     }
 }
 

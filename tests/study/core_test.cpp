@@ -19,6 +19,7 @@
 #include "platform/headless.h"
 #include "study/core.h"
 #include "study/notch.h"
+#include "tests/support/locos.h"
 
 namespace
 {
@@ -102,9 +103,7 @@ TEST(StudyCore, RevolutionAgreesWithTheProgramsSolver)
 {
     headless_start();
     for (const loco_variant& v : variants) {
-        static locodata rec;
-        x = &rec;
-        defaults();
+        locodata& rec = use_default_loco();
         v.change(rec);
         backset();
         incline();
@@ -186,9 +185,7 @@ TEST(StudyCore, ComputedRodLengthTakesTheCriterionAsAParameter)
 {
     headless_start();
     for (int criterion : {1, 2}) {
-        static locodata rec;
-        x = &rec;
-        defaults();
+        locodata& rec = use_default_loco();
         rec.ro = 0;
         headless_push_key(criterion == 1 ? '1' : '2');
         headless_push_key(' ');

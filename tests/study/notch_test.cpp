@@ -1,11 +1,9 @@
-// The notch study against the program's events row, and walschaerts-report
-// notch as a user runs it: formats, absent values, failure rows, exit status.
+// The notch study against the program's events row.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,7 @@
 #include "platform/headless.h"
 #include "study/notch.h"
 #include "study/valve_events.h"
-#include "tests/support/tool_run.h"
+#include "tests/support/locos.h"
 
 namespace
 {
@@ -26,37 +24,10 @@ constexpr double PORT_SLACK = 1e-6; // length units: the program's own solver er
 constexpr double PORT_GAIN = 0.01;  // length units: true peak above the best whole degree
 constexpr double CUT_TOL = 0.01;    // percent: straight-line interpolation against the root
 
-const char* const CSV_HEADER =
-    "angle,end,lead,admission_deg,admission_pct,port,cutoff_deg,cutoff_pct,release_deg,"
-    "release_pct,compression_deg,compression_pct,maxdie,die_slip,status";
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
-std::vector<std::string> fields(const std::string& line)
-{
-    std::vector<std::string> v;
-    std::string f;
-    std::istringstream in(line);
-    while (std::getline(in, f, ','))
-        v.push_back(f);
-    if (!line.empty() && line.back() == ',')
-        v.push_back("");
-    return v;
-}
-
 TEST(Notch, AgreesWithTheEventsRowAtEveryAngle)
 {
     headless_start();
-    static locodata rec;
-    x = &rec;
-    defaults();
+    locodata& rec = use_default_loco();
     backset();
     incline();
     double maxdie = 0;
@@ -88,103 +59,6 @@ TEST(Notch, AgreesWithTheEventsRowAtEveryAngle)
             EXPECT_LT(e.cutoff.deg, e.release.deg);
             EXPECT_LT(e.release.deg, e.compression.deg);
         }
-    }
-}
-
-TEST(NotchReport, FailureRowsThenFullRowsAcrossTheBackwardLimit)
-{
-    const tool_run r = run_report("notch --from -33 --to -30 --step 0.5 --csv");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 1u + 7 * 2);
-    EXPECT_EQ(out[0], CSV_HEADER);
-    for (std::size_t i = 1; i < out.size(); i++) {
-        const std::vector<std::string> f = fields(out[i]);
-        ASSERT_EQ(f.size(), 15u) << out[i];
-        const double angle = std::stod(f[0]);
-        EXPECT_EQ(f[1], i % 2 ? "front" : "back");
-        if (angle <= -31.5) {
-            EXPECT_EQ(f[14].rfind("set points too far apart in SEEKER at crank angle -", 0), 0u)
-                << out[i];
-            for (int k = 2; k < 14; k++)
-                EXPECT_EQ(f[k], "") << out[i];
-        } else {
-            EXPECT_EQ(f[14], "ok");
-            for (int k = 2; k < 14; k++)
-                EXPECT_NE(f[k], "") << out[i];
-        }
-    }
-}
-
-TEST(NotchReport, NoAngleSolvedEndsWithStatusOne)
-{
-    const tool_run r = run_report("notch --angles -40,-35");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(lines(r.out).size(), 2u + 4); // the two heading lines and four failure rows
-    EXPECT_NE(r.err.find("no lift-arm angle could be solved"), std::string::npos);
-}
-
-TEST(NotchReport, JsonStatesUnitsAndGivesNullForWhatNeverHappens)
-{
-    // Mid gear with a negative lead: the port never opens.
-    const std::string path = testing::TempDir() + "negative_lead.loco";
-    {
-        static locodata rec;
-        x = &rec;
-        defaults();
-        rec.lap = 40; // lap + lead of the default gear is about 31
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fprintf(f, "Big_lap\n-1\n");
-        const double* dims[] = {&rec.yg, &rec.pk, &rec.eh, &rec.em, &rec.qf, &rec.qt, &rec.tm,
-                                &rec.ab, &rec.db, &rec.dd1, &rec.pr, &rec.ao, &rec.pw, &rec.lap,
-                                &rec.eg, &rec.es, &rec.cs, &rec.d1c, &rec.fa, &rec.ka, &rec.ro};
-        for (const double* d : dims)
-            std::fprintf(f, "%f\n", *d);
-        std::fclose(f);
-    }
-    const tool_run r = run_report("notch --angles 0,-35,20 --exhaust-lap -2 --json --loco '" +
-                                  path + "'");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const nlohmann::json j = nlohmann::json::parse(r.out);
-    EXPECT_EQ(j["loco"], "Big_lap");
-    EXPECT_EQ(j["exhaust_lap"], -2);
-    EXPECT_TRUE(j["units"].is_object());
-    const nlohmann::json& rows = j["rows"];
-    ASSERT_EQ(rows.size(), 6u);
-    for (int end = 0; end < 2; end++) {
-        const nlohmann::json& mid = rows[end];
-        EXPECT_EQ(mid["status"], "ok");
-        EXPECT_LT(mid["lead"].get<double>(), 0);
-        EXPECT_LT(mid["port"].get<double>(), 0); // given, though negative
-        EXPECT_TRUE(mid["admission_deg"].is_null());
-        EXPECT_TRUE(mid["cutoff_pct"].is_null());
-        EXPECT_TRUE(rows[2 + end]["lead"].is_null()); // -35 cannot be assembled
-        EXPECT_NE(rows[2 + end]["status"], "ok");
-        EXPECT_TRUE(rows[4 + end]["cutoff_pct"].is_number());
-    }
-}
-
-TEST(NotchReport, BadOptionsAreRefusedInWordsWithStatusTwo)
-{
-    const struct {
-        const char* args;
-        const char* says;
-    } cases[] = {
-        {"notch --from 10 --to 0", "--to must not be less than --from"},
-        {"notch --step 0", "--step must be more than 0, not 0"},
-        {"notch --step -1", "--step must be more than 0, not -1"},
-        {"notch --angles 1,,2", "--angles must not be empty"},
-        {"notch --angles 1 --from 0", "--from excludes --angles"},
-        {"notch --csv --json", "--csv excludes --json"},
-        {"notch --exhaust-lap 0x2", "--exhaust-lap must be a decimal number"},
-        {"notch --from 0 --to 1e9 --step 1e-9", "give more than 1000000 angles"},
-    };
-    for (const auto& c : cases) {
-        const tool_run r = run_report(c.args);
-        EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
-        EXPECT_TRUE(r.out.empty()) << c.args;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "study/notch.h"
 #include "study/valve_events.h"
+#include "tests/support/locos.h"
 
 namespace
 {
@@ -38,9 +39,7 @@ const reference_row rows[] = {
 TEST(Reference, BuiltInLocoSettingAndEvents)
 {
     headless_start();
-    static locodata rec;
-    x = &rec;
-    defaults();
+    locodata& rec = use_default_loco();
     backset();
     incline();
     EXPECT_EQ(b, -89.125284488532955);

@@ -9,7 +9,8 @@
 #include "geometry/gear.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "screen_util.h"
+#include "tests/support/locos.h"
+#include "tests/support/screen_counts.h"
 #include "geometry/revolution.h"
 #include "model/crank.h"
 #include "model/loco.h"
@@ -30,7 +31,9 @@ struct Frame {
 Frame prepare(int crank)
 {
     headless_graphics();
-    default_loco();
+    use_default_loco();
+    backset();
+    incline();
     double maxdie = 0;
     mean_valve_position(&maxdie);
     Frame f;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
-#include "screen_util.h"
+#include "tests/support/locos.h"
+#include "tests/support/screen_counts.h"
 #include "tests/support/files.h"
 #include "tests/support/screen.h"
 #include "model/crank.h"
@@ -30,7 +32,9 @@ constexpr double TOL = 1e-9; // length units: the same solver calls give the sam
 void run_with(const std::vector<const char *> &answers)
 {
     headless_graphics();
-    default_loco();
+    use_default_loco();
+    backset();
+    incline();
     for (const char *a : answers) {
         headless_push_barrier();
         headless_push_keys(a);
@@ -41,25 +45,53 @@ void run_with(const std::vector<const char *> &answers)
 // Blue pixels in the rectangle.
 int blue_in(int x0, int y0, int x1, int y1)
 {
-    int n = 0;
-    for (int y = y0; y <= y1; ++y)
-        n += row_count(y, x0, x1, BLUE);
-    return n;
+    return count_colour(x0, y0, x1, y1, BLUE);
 }
 
-// The driver's arrays for lift-arm angle w, recomputed call by call.
-struct Expected {
-    std::vector<double> val = std::vector<double>(NCRANK);
-    double maxdie = 0;
-};
-Expected recompute(double w)
+// Columns of a stored reference run of the built-in loco, read by name: the
+// sweep for lift-arm angle 20 or -15 (rows by crank index) or the events rows.
+std::vector<std::vector<double>> stored_rows(const char *file)
 {
-    Expected e;
-    double md = 0;
-    const double mean = (calculate(0, 0.0, 0, &md) + calculate(0, 0.0, 180, &md)) / 2.0;
-    for (int i = 0; i < NCRANK; ++i)
-        e.val[i] = calculate(1, w, w < 0 ? -i : i, &e.maxdie) - mean;
-    return e;
+    std::istringstream in(slurp((std::string(REFERENCE_DIR) + "/" + file).c_str()));
+    std::string header;
+    std::getline(in, header);
+    std::vector<std::vector<double>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream row(line);
+        rows.emplace_back();
+        for (double v; row >> v;)
+            rows.back().push_back(v);
+    }
+    return rows;
+}
+
+// The stored events row for lift-arm angle w, as the screen's events.
+valve_events stored_events(double w)
+{
+    valve_events ev{};
+    for (const std::vector<double> &r : stored_rows("default.events.txt")) {
+        if (r.size() != 8 || r[0] != w)
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            ev.lead[k] = r[1 + 3 * k], ev.port[k] = r[2 + 3 * k], ev.cut[k] = r[3 + 3 * k];
+            ev.lead_ok[k] = ev.port_ok[k] = ev.cut_ok[k] = true;
+        }
+        ev.maxdie = r[7], ev.maxdie_ok = true;
+    }
+    EXPECT_TRUE(ev.maxdie_ok) << "no stored events row for " << w;
+    return ev;
+}
+
+// The driver's events from its arrays equal the stored run's to TOL.
+void expect_stored_events(double w)
+{
+    const valve_events want = stored_events(w);
+    const valve_events got = find_events(posn_d, valtrav, want.maxdie, x->ab, x->lap);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_NEAR(got.lead[k], want.lead[k], TOL) << k;
+        EXPECT_NEAR(got.port[k], want.port[k], TOL) << k;
+        EXPECT_NEAR(got.cut[k], want.cut[k], TOL) << k;
+    }
 }
 
 TEST(AnalysisDriver, ReturnAtFirstAngleSweepsInMidGear)
@@ -67,13 +99,10 @@ TEST(AnalysisDriver, ReturnAtFirstAngleSweepsInMidGear)
     run_with({"O", "\r", "99\r", "q"});
     EXPECT_FALSE(graph_active());
     EXPECT_EQ(headless_keys_waiting(), 0);
-    const std::vector<double> got(valtrav, valtrav + NCRANK);
-    Expected e = recompute(0.0);
-    for (int i : {0, 1, 90, 180, 270, 360})
-        EXPECT_NEAR(got[i], e.val[i], TOL) << i;
+    // The arrays hold the mid-gear sweep of the stored run.
+    expect_stored_events(0);
     // Row 1 holds the events of that sweep; RETURN drew no angle in front of it.
-    valve_events ev = find_events(posn_d, e.val.data(), e.maxdie, x->ab, x->lap);
-    EXPECT_TRUE(text_at(50, 335, events_row(ev).c_str(), BLUE));
+    EXPECT_TRUE(text_at(50, 335, events_row(stored_events(0)).c_str(), BLUE));
     EXPECT_EQ(blue_in(50, 335, 89, 342), 0);
     // The typed 99 at row 2 and the prompt are erased; the last words are shown.
     EXPECT_EQ(blue_in(50, 350, 70, 357), 0);
@@ -119,22 +148,27 @@ TEST(AnalysisDriver, FiveAnglesFillFiveRows)
 TEST(AnalysisDriver, NegativeAngleFillsArraysInTravelOrder)
 {
     run_with({"O", "-15\r", "99\r", "q"});
-    const std::vector<double> got(valtrav, valtrav + NCRANK);
-    const std::vector<double> pos(posn_d, posn_d + NCRANK);
-    Expected e = recompute(-15.0);
-    for (int i : {0, 1, 2, 90, 180, 181, 359, 360})
-        EXPECT_NEAR(got[i], e.val[i], TOL) << i;
+    // Index i holds crank angle -i of the stored sweep, every one of them.
+    const std::vector<std::vector<double>> stored = stored_rows("default.sweep-15.txt");
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(NCRANK));
+    for (int i = 0; i < NCRANK; ++i) {
+        ASSERT_EQ(stored[i][0], -i);
+        EXPECT_NEAR(posn_d[i], stored[i][1], TOL) << i;
+        EXPECT_NEAR(valtrav[i], stored[i][3], TOL) << i;
+    }
     // Index 0 and 180 are the dead centres whichever way the crank turned.
-    EXPECT_NEAR(pos[0], -x->ab, TOL);
-    EXPECT_NEAR(pos[180], x->ab, TOL);
-    EXPECT_GT(pos[1], pos[0]) << "index 1 is the first degree of travel";
+    EXPECT_NEAR(posn_d[0], -x->ab, TOL);
+    EXPECT_NEAR(posn_d[180], x->ab, TOL);
+    EXPECT_GT(posn_d[1], posn_d[0]) << "index 1 is the first degree of travel";
 }
 
 TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
 {
     constexpr int FRAMES = 7;
     headless_graphics();
-    default_loco();
+    use_default_loco();
+    backset();
+    incline();
     headless_push_barrier();
     headless_push_keys("M");
     headless_push_barrier();
@@ -149,7 +183,6 @@ TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
     wcore();
     EXPECT_EQ(headless_delay_count(), FRAMES);
     EXPECT_EQ(headless_delay_total(), 20L * FRAMES);
-    EXPECT_EQ(headless_keys_waiting(), 0);
     EXPECT_EQ(headless_keys_waiting(), 0);
     // Of the animation only the slide-valve port face is left in blue.
     EXPECT_EQ(blue_in(0, 0, 639, 402), 0);
@@ -166,7 +199,9 @@ TEST(AnalysisDriver, ScreenshotInTheMovingPictureHoldsTheFrameOnShow)
     constexpr int SHOT_FRAME = 3, FRAMES = 5;
     temp_cwd dir;
     headless_graphics();
-    default_loco();
+    use_default_loco();
+    backset();
+    incline();
     headless_push_barrier();
     headless_push_keys("M");
     headless_push_barrier();
@@ -204,11 +239,11 @@ TEST(AnalysisDriver, WholeOvalRunDefaultLoco)
     EXPECT_TRUE(text_at(50, 365, "-15", BLUE));
     EXPECT_TRUE(text_at(50, 380, "99", LIGHTGRAY));
     // The last sweep's events row, and its oval starting on the frame's left edge.
-    Expected e = recompute(-15.0);
-    valve_events ev = find_events(posn_d, e.val.data(), e.maxdie, x->ab, x->lap);
-    EXPECT_TRUE(text_at(50, 365, events_row(ev).c_str(), BLUE));
-    EXPECT_EQ(screen_pixel(63, px(yscale(e.val[0], x->lap, x->pw))), BLUE);
-    EXPECT_EQ(screen_pixel(575, px(yscale(e.val[180], x->lap, x->pw))), BLUE);
+    const std::vector<std::vector<double>> stored = stored_rows("default.sweep-15.txt");
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(NCRANK));
+    EXPECT_TRUE(text_at(50, 365, events_row(stored_events(-15)).c_str(), BLUE));
+    EXPECT_EQ(screen_pixel(63, px(yscale(stored[0][3], x->lap, x->pw))), BLUE);
+    EXPECT_EQ(screen_pixel(575, px(yscale(stored[180][3], x->lap, x->pw))), BLUE);
     EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
     expect_golden("oval_default");
 }

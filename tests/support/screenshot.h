@@ -1,20 +1,8 @@
-// Helpers of the shell tests: a temporary working directory per test, whole-file
-// reads and writes, locos to put in data files, and reading back screenshots.
+// Reading back the screenshot a test took with F12, and finding text in it.
 #pragma once
 
 #include <string>
 #include <vector>
-
-#include "model/loco.h"
-#include "tests/support/files.h"
-#include "tests/support/keys.h"
-#include "tests/support/locos.h"
-#include "tests/support/screen.h"
-
-
-// Points x at a record of the test's own and fills it with the default loco.
-void use_default_loco();
-
 
 // The one screenshot the test took (screen-*.png in the current directory), read
 // back as 0xRRGGBB per pixel; empty when there is none.

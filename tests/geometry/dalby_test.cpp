@@ -8,12 +8,19 @@
 #include "geometry/gear.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "shell_support.h"
+#include "platform/console.h"
+#include "tests/support/files.h"
+#include "tests/support/keys.h"
+#include "tests/support/locos.h"
+#include "tests/support/screen.h"
+#include "tests/support/screen_counts.h"
+#include "tests/support/screenshot.h"
 
 namespace
 {
 
-constexpr double tol = 1e-9; // relative, on lengths in the loco's unit
+constexpr double tol = 1e-9;       // relative, on lengths in the loco's unit
+constexpr double ANGLE_TOL = 1e-6; // degrees; the setting's solves are exact to far less
 constexpr double pi = 3.141592653589793;
 
 class ShellDalby : public ::testing::Test
@@ -104,17 +111,22 @@ TEST_P(ShellDalbyRelations, HarmonicValveRelationsHold)
     EXPECT_LT(std::cos(th + adv), 0);
     // The lever gives lap + lead from the half stroke.
     expect_near_rel(r.eg * old.ab / r.es, in_phase, "lever ratio");
-    // The link part -B = R cos(advance), read back from ao = 2.5 sin(be/2) u.
-    double minus_b = r.ao * (r.es - r.piston * r.eg) / (2.5 * r.es);
-    expect_near_rel(minus_b, std::sqrt(big_r * big_r - in_phase * in_phase), "-B");
+    // The link swings be degrees in all: the return crank turns the link's
+    // tail, pr from the trunnion, ao either way.
     expect_near_rel(r.ao, std::sin(a.be / 2 * pi / 180) * r.pr, "ao");
-    // Positions: union link from (dd1, -d1c) to s0 with the old ka, trunnion level with e.
-    expect_near_rel(r.d1c, (std::sqrt(r.es * r.es - old.ab * old.ab) + r.es) / 2 - old.ka, "d1c");
-    double sx = old.db - old.pk - old.eh;
-    expect_near_rel(r.cs, std::hypot(old.ka - r.es + r.d1c, old.dd1 - sx), "cs");
-    expect_near_rel(r.ka, r.piston * std::sqrt(r.eg * r.eg - in_phase * in_phase) + old.yg, "ka");
-    expect_near_rel(r.tm, old.fa - r.ka, "tm");
-    expect_near_rel(r.em, old.pk + old.eh - old.qf - old.qt, "em");
+    // The designed gear sets: the trunnion level with e at dead centre, so the
+    // radius rod lies level in mid gear; m straight below the lifting arm's end,
+    // so the arm is level too.
+    backset();
+    incline();
+    EXPECT_NEAR(incl, 0, ANGLE_TOL) << "radius rod level in mid gear";
+    EXPECT_NEAR(wmid, 0, ANGLE_TOL) << "lifting arm level in mid gear";
+    // and it assembles through a whole revolution in full gear either way.
+    double maxdie = 0;
+    for (double w : {25.0, -25.0})
+        for (int crank = 0; crank < 360; crank += 15)
+            EXPECT_TRUE(std::isfinite(calculate(1, w, w < 0 ? -crank : crank, &maxdie)))
+                << w << " " << crank;
     // Untouched by the calculator.
     EXPECT_EQ(r.ro, old.ro);
     EXPECT_EQ(r.pw, old.pw);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/tool_run.h"
@@ -13,24 +14,24 @@ namespace
 {
 
 struct golden_case {
-    const char* loco;    // fixture name; "default" is the built-in loco
-    const char* command; // subcommand and its own options
-    const char* output;  // suffix of the stored output
+    const char* loco;                  // fixture name; "default" is the built-in loco
+    std::vector<std::string> command;  // subcommand and its own options
+    const char* output;                // suffix of the stored output
 };
 
 const golden_case cases[] = {
-    {"default", "setting", "setting"},
-    {"default", "sweep --angle 20", "sweep20"},
-    {"default", "sweep --angle -15", "sweep-15"},
-    {"default", "events --angles 0,15,-15,25,-25,30", "events"},
-    {"dd1_60", "setting", "setting"},
-    {"dd1_60", "sweep --angle 20", "sweep20"},
-    {"dd1_60", "sweep --angle -15", "sweep-15"},
-    {"dd1_60", "events --angles 0,15,-15,25,-25,30", "events"},
-    {"piston", "setting", "setting"},
-    {"piston", "sweep --angle 20", "sweep20"},
-    {"piston", "sweep --angle -15", "sweep-15"},
-    {"piston", "events --angles 0,15,-15,25,-25,30", "events"},
+    {"default", {"setting"}, "setting"},
+    {"default", {"sweep", "--angle", "20"}, "sweep20"},
+    {"default", {"sweep", "--angle", "-15"}, "sweep-15"},
+    {"default", {"events", "--angles", "0,15,-15,25,-25,30"}, "events"},
+    {"dd1_60", {"setting"}, "setting"},
+    {"dd1_60", {"sweep", "--angle", "20"}, "sweep20"},
+    {"dd1_60", {"sweep", "--angle", "-15"}, "sweep-15"},
+    {"dd1_60", {"events", "--angles", "0,15,-15,25,-25,30"}, "events"},
+    {"piston", {"setting"}, "setting"},
+    {"piston", {"sweep", "--angle", "20"}, "sweep20"},
+    {"piston", {"sweep", "--angle", "-15"}, "sweep-15"},
+    {"piston", {"events", "--angles", "0,15,-15,25,-25,30"}, "events"},
 };
 
 class ReportGolden : public testing::TestWithParam<golden_case>
@@ -41,14 +42,14 @@ TEST_P(ReportGolden, OutputUnchangedByteForByte)
 {
     const golden_case& c = GetParam();
     const std::string dir = GOLDEN_DIR;
-    std::string args = c.command;
+    std::vector<std::string> args = c.command;
     if (std::string(c.loco) != "default")
-        args += " --loco '" + dir + "/" + c.loco + ".loco'";
+        args.insert(args.end(), {"--loco", dir + "/" + c.loco + ".loco"});
     const tool_run r = run_report(args);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string want = slurp((dir + "/" + c.loco + "." + c.output + ".txt").c_str());
     ASSERT_FALSE(want.empty());
-    EXPECT_TRUE(r.out == want) << "walschaerts-report " << args << " differs from the stored run";
+    EXPECT_TRUE(r.out == want) << "walschaerts-report " << shown(args) << " differs from the stored run";
 }
 
 std::string case_name(const testing::TestParamInfo<golden_case>& info)

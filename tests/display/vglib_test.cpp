@@ -6,7 +6,8 @@
 
 #include "display/vglib.h"
 #include "platform/graphics.h"
-#include "screen_util.h"
+#include "tests/support/locos.h"
+#include "tests/support/screen_counts.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-// Helpers of the shell tests.
-#include "shell_support.h"
+// Reading back the screenshot a test took with F12.
+#include "tests/support/screenshot.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,16 +15,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-
-static locodata current;
-
-void use_default_loco()
-{
-    x = &current;
-    defaults();
-}
-
-
+#include "tests/support/files.h"
 
 std::vector<unsigned> read_screenshot()
 {

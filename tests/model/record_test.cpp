@@ -7,23 +7,10 @@
 
 #include "model/loco.h"
 #include "model/record.h"
+#include "tests/support/locos.h"
 
 namespace
 {
-
-const char* const default_text = "De_Glehn_compound\n-1\n348.000000\n1310.000000\n1390.000000\n"
-                                 "1160.000000\n1120.000000\n400.000000\n390.000000\n320.000000\n"
-                                 "2200.000000\n0.000000\n260.000000\n90.000000\n60.000000\n"
-                                 "27.000000\n75.000000\n775.000000\n500.000000\n370.000000\n"
-                                 "680.000000\n280.000000\n1313.182800\n";
-
-locodata default_loco()
-{
-    static locodata rec;
-    x = &rec;
-    defaults();
-    return rec;
-}
 
 // Field by field equality (the title up to its terminator).
 void expect_same(const locodata& a, const locodata& b)
@@ -39,7 +26,7 @@ void expect_same(const locodata& a, const locodata& b)
 // The record text with item n (1-based) replaced.
 std::string with_item(int n, const std::string& item)
 {
-    std::string text = default_text;
+    std::string text = default_loco_text();
     std::size_t start = 0;
     for (int i = 1; i < n; i++)
         start = text.find('\n', start) + 1;
@@ -49,12 +36,12 @@ std::string with_item(int n, const std::string& item)
 
 TEST(GeometryRecord, DefaultLocoWritesExactLines)
 {
-    EXPECT_EQ(format_record(default_loco()), default_text);
+    EXPECT_EQ(format_record(builtin_loco()), default_loco_text());
 }
 
 TEST(GeometryRecord, RoundTripKeepsWhatTheFormatHolds)
 {
-    locodata orig = default_loco();
+    locodata orig = builtin_loco();
     orig.qt = -412.25;
     orig.dd1 = 1e-7; // below the six decimals: written as 0
     std::strcpy(orig.name, "nineteen_characters");
@@ -73,30 +60,30 @@ TEST(GeometryRecord, RoundTripKeepsWhatTheFormatHolds)
 TEST(GeometryRecord, AnyWhitespaceSeparates)
 {
     std::string crlf;
-    for (char c : std::string(default_text)) {
+    for (char c : default_loco_text()) {
         if (c == '\n')
             crlf += '\r';
         crlf += c;
     }
-    std::string one_line = default_text;
+    std::string one_line = default_loco_text();
     for (char& c : one_line)
         if (c == '\n')
             c = ' ';
     one_line[one_line.find(' ')] = '\t';
-    for (const std::string& text : {crlf, one_line, "  \r\n\t" + std::string(default_text)}) {
+    for (const std::string& text : {crlf, one_line, "  \r\n\t" + default_loco_text()}) {
         locodata back{};
         std::size_t pos = 0;
         ASSERT_EQ(read_record(text, pos, back), record_status::ok) << text;
-        expect_same(back, default_loco());
+        expect_same(back, builtin_loco());
     }
 }
 
 TEST(GeometryRecord, ConsecutiveRecordsThenEnd)
 {
-    locodata second = default_loco();
+    locodata second = builtin_loco();
     std::strcpy(second.name, "second");
     second.piston = 1;
-    std::string text = std::string(default_text) + format_record(second) + "\r\n  \n";
+    std::string text = default_loco_text() + format_record(second) + "\r\n  \n";
     locodata got{};
     std::size_t pos = 0;
     ASSERT_EQ(read_record(text, pos, got), record_status::ok);
@@ -135,7 +122,7 @@ TEST(GeometryRecord, ItemsThatDoNotConvertMakeTheRecordBad)
 {
     for (const bad_item& c : bad_items) {
         std::string text = with_item(c.item, c.text);
-        locodata got = default_loco();
+        locodata got = builtin_loco();
         got.ab = 1; // must survive a bad read
         std::size_t pos = 3;
         text = "   " + text;
@@ -162,7 +149,7 @@ TEST(GeometryRecord, EdgesThatDoConvert)
 
 TEST(GeometryRecord, TruncatedRecord)
 {
-    std::string text = default_text;
+    std::string text = default_loco_text();
     std::string why;
     locodata got{};
     std::size_t pos = 0;

@@ -15,7 +15,8 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
-#include "screen_util.h"
+#include "tests/support/locos.h"
+#include "tests/support/screen_counts.h"
 #include "ui/field.h"
 
 namespace
@@ -91,25 +92,6 @@ TEST(AnalysisField, RealEntry)
         EXPECT_DOUBLE_EQ(v, c.want) << "typed " << c.typed;
         EXPECT_EQ(headless_keys_waiting(), c.left) << "typed " << c.typed;
         EXPECT_EQ(getcolor(), BLUE);
-    }
-}
-
-TEST(AnalysisField, IntegerEntry)
-{
-    const std::int16_t old = 11;
-    const NumCase cases[] = {
-        {"", "\r", old, 0},          {"", "-7\r", -7, 0},
-        {"", "1.5\r", 15, 0},                                   // the point is not an integer key
-        {"", "32767\r", 32767, 0},   {"", "99999\r", 32767, 0}, // out of range: the nearest end
-        {"", "-99999\r", -32768, 0}, {"", "9999999999", 32767, 0}, // ten digits, no RETURN needed
-        {"", "-\r", 0, 0},           {"4", "\b5\r", 5, 0},         // backspace cannot come first
-    };
-    for (const NumCase &c : cases) {
-        keys(c.before, c.typed);
-        std::int16_t v = old;
-        gint(10, 10, &v);
-        EXPECT_EQ(v, c.want) << "typed " << c.typed;
-        EXPECT_EQ(headless_keys_waiting(), c.left) << "typed " << c.typed;
     }
 }
 

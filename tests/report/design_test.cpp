@@ -49,11 +49,14 @@ std::vector<std::vector<std::string>> rows(const std::string& csv)
 }
 
 // Front and back cut-off percent at one angle, by notch.
-void notch_cutoffs(const std::string& loco_opt, double angle, double* front, double* back)
+void notch_cutoffs(const std::vector<std::string>& loco_opt, double angle, double* front,
+                   double* back)
 {
     char arg[64];
     std::snprintf(arg, sizeof arg, "%.12g", angle);
-    const tool_run r = run_report("notch --csv --angles=" + std::string(arg) + loco_opt);
+    std::vector<std::string> args{"notch", "--csv", "--angles=" + std::string(arg)};
+    args.insert(args.end(), loco_opt.begin(), loco_opt.end());
+    const tool_run r = run_report(args);
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rs = rows(r.out);
     ASSERT_EQ(rs.size(), 2u);
@@ -63,7 +66,7 @@ void notch_cutoffs(const std::string& loco_opt, double angle, double* front, dou
 
 TEST(Cutoff, AngleGivesTheWantedMeanCutoffThroughNotch)
 {
-    const tool_run r = run_report("cutoff --csv --percent 20,50,85");
+    const tool_run r = run_report({"cutoff", "--csv", "--percent", "20,50,85"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rs = rows(r.out);
     ASSERT_EQ(rs.size(), 6u);
@@ -84,7 +87,7 @@ TEST(Cutoff, UnreachablePercentageGetsItsRowAndTheOthersGoOn)
 {
     // Forward full gear reaches about 94 %, backward about 93 % before the
     // linkage stops assembling near -31.4 degrees.
-    const tool_run r = run_report("cutoff --csv --percent 99,30");
+    const tool_run r = run_report({"cutoff", "--csv", "--percent", "99,30"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto rs = rows(r.out);
     ASSERT_EQ(rs.size(), 4u);
@@ -101,7 +104,7 @@ TEST(Cutoff, UnreachablePercentageGetsItsRowAndTheOthersGoOn)
 TEST(Sensitivity, LapMovesLeadByMinusOneAndAgreesWithTwoNotchRuns)
 {
     const double angle = 15;
-    const tool_run r = run_report("sensitivity --csv --angles 15");
+    const tool_run r = run_report({"sensitivity", "--csv", "--angles", "15"});
     ASSERT_EQ(r.status, 0) << r.err;
     double d_lead = NAN, d_cut = NAN, d_imb = NAN;
     for (const auto& row : rows(r.out))
@@ -125,11 +128,11 @@ TEST(Sensitivity, LapMovesLeadByMinusOneAndAgreesWithTwoNotchRuns)
         rec.lap += k ? LAP_STEP : -LAP_STEP;
         const std::string name = k ? "up.loco" : "down.loco";
         spit(name.c_str(), format_record(rec));
-        const tool_run n = run_report("notch --csv --angles 15 --loco " + name);
+        const tool_run n = run_report({"notch", "--csv", "--angles", "15", "--loco", name});
         ASSERT_EQ(n.status, 0) << n.err;
         const auto rs = rows(n.out);
         lead[k] = std::stod(rs[0][2]);
-        notch_cutoffs(" --loco " + name, angle, &front[k], &back[k]);
+        notch_cutoffs({"--loco", name}, angle, &front[k], &back[k]);
     }
     const double span = 2 * LAP_STEP;
     const double slope_cut = (front[1] - front[0]) / span;
@@ -143,9 +146,9 @@ TEST(Sensitivity, LapMovesLeadByMinusOneAndAgreesWithTwoNotchRuns)
 TEST(Equalise, SmallRunNeverWorsensKeepsBoundsAndSavesARecordThatReadsBack)
 {
     temp_cwd dir;
-    const tool_run r = run_report("equalise --json --vary es,tm --bounds es=760:790 "
-                                  "--targets 25,50 --max-evals 12 --save vorndata "
-                                  "--title Equal");
+    const tool_run r = run_report({"equalise", "--json", "--vary", "es,tm", "--bounds",
+                                   "es=760:790", "--targets", "25,50", "--max-evals", "12",
+                                   "--save", "vorndata", "--title", "Equal"});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json j = nlohmann::json::parse(r.out);
     EXPECT_LE(j["objective_after"].get<double>(), j["objective_before"].get<double>());
@@ -177,7 +180,7 @@ TEST(Equalise, SmallRunNeverWorsensKeepsBoundsAndSavesARecordThatReadsBack)
 }
 
 struct infeasible_case {
-    const char* options;
+    std::vector<std::string> args;
     const char* why; // part of the message
 };
 
@@ -185,13 +188,13 @@ TEST(Equalise, InfeasibleStartIsRefusedWithAClearMessage)
 {
     const infeasible_case cases[] = {
         // backward running stops assembling before 93.5 % mean cut-off
-        {"--targets 25,93.5", "93.5 % cut-off backward: beyond full gear"},
-        {"--max-arm 5", "beyond lift-arm angles up to 5"},
+        {{"equalise", "--targets", "25,93.5"}, "93.5 % cut-off backward: beyond full gear"},
+        {{"equalise", "--max-arm", "5"}, "beyond lift-arm angles up to 5"},
     };
     for (const infeasible_case& c : cases) {
-        const tool_run r = run_report(std::string("equalise ") + c.options);
-        EXPECT_EQ(r.status, 1) << c.options;
-        EXPECT_EQ(r.out, "") << c.options;
+        const tool_run r = run_report(c.args);
+        EXPECT_EQ(r.status, 1) << shown(c.args);
+        EXPECT_EQ(r.out, "") << shown(c.args);
         EXPECT_NE(r.err.find("the starting design is infeasible"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
     }

@@ -7,21 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "model/record.h"
-#include "shell_support.h"
+#include "tests/support/files.h"
+#include "tests/support/locos.h"
 #include "tests/support/tool_run.h"
 
 namespace
 {
-
-// Runs walschaerts-report in the current directory.
-tool_run report(const std::string& args)
-{
-    return run_report(args);
-}
 
 // A, B, A again (with another pk), then a record that does not convert.
 std::string three_and_bad()
@@ -43,13 +39,13 @@ class ShellReport : public ::testing::Test
 TEST_F(ShellReport, ListShowsEveryReadableRecordAndWhereReadingStopped)
 {
     spit("Vorndata", three_and_bad()); // found without --file, whatever its case
-    tool_run r = report("list");
+    tool_run r = run_report({"list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1 A\n2 B\n3 A\n"
                      "stopped: record 4: item 2 (piston) is not an integer\n");
 
     spit("other", format_record(loco_named("Only")));
-    r = report("list --file other");
+    r = run_report({"list", "--file", "other"});
     EXPECT_EQ(r.out, "1 Only\nstopped: end of file\n");
 }
 
@@ -59,7 +55,7 @@ TEST_F(ShellReport, ListCountsBeyondNine)
     for (int i = 1; i <= 12; i++)
         text += format_record(loco_named(("L" + std::to_string(i)).c_str()));
     spit("vorndata", text);
-    tool_run r = report("list");
+    tool_run r = run_report({"list"});
     EXPECT_NE(r.out.find("\n12 L12\nstopped: end of file\n"), std::string::npos);
 }
 
@@ -69,16 +65,16 @@ TEST_F(ShellReport, RecordAndTitleChooseTheSameLocoAsAOneRecordFile)
     spit("b_alone", format_record(loco_named("B", 1320)));
     spit("a2_alone", format_record(loco_named("A", 1290)));
     spit("a1_alone", format_record(loco_named("A", 1300)));
-    tool_run want_b = report("setting --loco b_alone");
+    tool_run want_b = run_report({"setting", "--loco", "b_alone"});
     ASSERT_EQ(want_b.status, 0);
-    EXPECT_EQ(report("setting --file many --record 2").out, want_b.out);
-    EXPECT_EQ(report("setting --file many --title B").out, want_b.out);
-    EXPECT_EQ(report("setting --file many --record 3").out, report("setting --loco a2_alone").out);
-    EXPECT_EQ(report("setting --file many").out, report("setting --loco a1_alone").out);
+    EXPECT_EQ(run_report({"setting", "--file", "many", "--record", "2"}).out, want_b.out);
+    EXPECT_EQ(run_report({"setting", "--file", "many", "--title", "B"}).out, want_b.out);
+    EXPECT_EQ(run_report({"setting", "--file", "many", "--record", "3"}).out, run_report({"setting", "--loco", "a2_alone"}).out);
+    EXPECT_EQ(run_report({"setting", "--file", "many"}).out, run_report({"setting", "--loco", "a1_alone"}).out);
 
-    tool_run dup = report("setting --file many --title A");
+    tool_run dup = run_report({"setting", "--file", "many", "--title", "A"});
     EXPECT_EQ(dup.status, 0);
-    EXPECT_EQ(dup.out, report("setting --loco a1_alone").out);
+    EXPECT_EQ(dup.out, run_report({"setting", "--loco", "a1_alone"}).out);
     EXPECT_NE(dup.err.find("warning: many holds 2 records titled A; using the first, record 1"),
               std::string::npos);
 }
@@ -90,43 +86,43 @@ TEST_F(ShellReport, EveryRefusalEndsWithStatusTwoInWords)
     spit("many", three_and_bad());
     std::filesystem::create_directory("adir");
     struct refusal {
-        const char* args;
+        std::vector<std::string> args;
         const char* first_line; // after "walschaerts-report: "
     };
     const refusal cases[] = {
-        {"setting --file many --record 4",
+        {{"setting", "--file", "many", "--record", "4"},
          "many: no record 4; 3 readable (reading stopped at record 4: item 2 (piston) is not an "
          "integer)"},
-        {"setting --file many --title Bad",
+        {{"setting", "--file", "many", "--title", "Bad"},
          "many: no readable record titled Bad (reading stopped at record 4: item 2 (piston) is "
          "not an integer)"},
-        {"setting --file nothere", "cannot read nothere: No such file or directory"},
-        {"list --file adir", "cannot read adir: Is a directory"},
-        {"setting --loco adir", "cannot read adir: Is a directory"},
-        {"setting --file many --record 0", "--record must be 1 or more"},
-        {"setting --file many --record -3", "--record must be 1 or more"},
-        {"setting --file many --record 1e3",
+        {{"setting", "--file", "nothere"}, "cannot read nothere: No such file or directory"},
+        {{"list", "--file", "adir"}, "cannot read adir: Is a directory"},
+        {{"setting", "--loco", "adir"}, "cannot read adir: Is a directory"},
+        {{"setting", "--file", "many", "--record", "0"}, "--record must be 1 or more"},
+        {{"setting", "--file", "many", "--record", "-3"}, "--record must be 1 or more"},
+        {{"setting", "--file", "many", "--record", "1e3"},
          "--record must be a whole number 1 or more, not \"1e3\""},
-        {"setting --file many --record 99999999999", "--record must be at most 2147483647"},
-        {"setting --ro-criterion 3", "--ro-criterion must be 1 or 2"},
-        {"setting --file ''", "--file must name a file"},
-        {"setting --loco ''", "--loco must name a file"},
-        {"list --file ''", "--file must name a file"},
-        {"setting --file many --record 1 --title A", "--record excludes --title"},
-        {"setting --record 1", "--record requires --file"},
-        {"setting --loco many --file many", "--loco excludes --file"},
-        {"sweep --angle=", "--angle needs a value"},
-        {"sweep", "--angle is required"},
-        {"setting --bogus", "The following argument was not expected: --bogus"},
-        {"", "A subcommand is required"},
+        {{"setting", "--file", "many", "--record", "99999999999"}, "--record must be at most 2147483647"},
+        {{"setting", "--ro-criterion", "3"}, "--ro-criterion must be 1 or 2"},
+        {{"setting", "--file", ""}, "--file must name a file"},
+        {{"setting", "--loco", ""}, "--loco must name a file"},
+        {{"list", "--file", ""}, "--file must name a file"},
+        {{"setting", "--file", "many", "--record", "1", "--title", "A"}, "--record excludes --title"},
+        {{"setting", "--record", "1"}, "--record requires --file"},
+        {{"setting", "--loco", "many", "--file", "many"}, "--loco excludes --file"},
+        {{"sweep", "--angle="}, "--angle needs a value"},
+        {{"sweep"}, "--angle is required"},
+        {{"setting", "--bogus"}, "The following argument was not expected: --bogus"},
+        {{}, "A subcommand is required"},
     };
     for (const refusal& c : cases) {
-        tool_run r = report(c.args);
-        EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_EQ(r.out, "") << c.args;
+        tool_run r = run_report(c.args);
+        EXPECT_EQ(r.status, 2) << shown(c.args);
+        EXPECT_EQ(r.out, "") << shown(c.args);
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
                   std::string("walschaerts-report: ") + c.first_line)
-            << c.args;
+            << shown(c.args);
     }
 }
 
@@ -134,44 +130,46 @@ TEST_F(ShellReport, EveryRefusalEndsWithStatusTwoInWords)
 // an empty one is refused wherever it stands, never taken as 0.
 TEST_F(ShellReport, AnglesInTheDataFilesNotation)
 {
-    const std::string want = report("events --angles 10,-15").out;
+    const std::string want = run_report({"events", "--angles", "10,-15"}).out;
     ASSERT_NE(want, "");
-    for (const char* same : {"events --angles ' 10 , -15 '", "events --angles 1e1,-1.5E1",
-                             "events --angles +10.,-15.000", "events --angles 10 --angles -15"})
-        EXPECT_TRUE(report(same).out == want) << same;
-    const std::string sweep = report("sweep --angle 20").out;
+    const std::vector<std::string> sames[] = {
+        {"events", "--angles", " 10 , -15 "}, {"events", "--angles", "1e1,-1.5E1"},
+        {"events", "--angles", "+10.,-15.000"}, {"events", "--angles", "10", "--angles", "-15"}};
+    for (const std::vector<std::string>& same : sames)
+        EXPECT_TRUE(run_report(same).out == want) << shown(same);
+    const std::string sweep = run_report({"sweep", "--angle", "20"}).out;
     ASSERT_NE(sweep, "");
-    EXPECT_TRUE(report("sweep --angle ' 20 '").out == sweep);
-    EXPECT_TRUE(report("sweep --angle 2E1").out == sweep);
+    EXPECT_TRUE(run_report({"sweep", "--angle", " 20 "}).out == sweep);
+    EXPECT_TRUE(run_report({"sweep", "--angle", "2E1"}).out == sweep);
 
     const struct {
-        const char* args;
+        std::vector<std::string> args;
         const char* first_line;
     } refused[] = {
-        {"events --angles ''", "--angles must not be empty: give an angle in degrees"},
-        {"events --angles ' '", "--angles must not be empty: give an angle in degrees"},
-        {"events --angles 1,,2",
+        {{"events", "--angles", ""}, "--angles must not be empty: give an angle in degrees"},
+        {{"events", "--angles", " "}, "--angles must not be empty: give an angle in degrees"},
+        {{"events", "--angles", "1,,2"},
          "--angles must not be empty: give an angle in degrees (item 2 of \"1,,2\")"},
-        {"events --angles 1,", "--angles must not be empty: give an angle in degrees (item 2 of "
+        {{"events", "--angles", "1,"}, "--angles must not be empty: give an angle in degrees (item 2 of "
                                "\"1,\")"},
-        {"sweep --angle ''", "--angle must not be empty: give an angle in degrees"},
-        {"events --angles 0x10",
+        {{"sweep", "--angle", ""}, "--angle must not be empty: give an angle in degrees"},
+        {{"events", "--angles", "0x10"},
          "--angles must be a decimal number of degrees: \"0x10\" is not a number"},
-        {"sweep --angle inf",
+        {{"sweep", "--angle", "inf"},
          "--angle must be a decimal number of degrees: \"inf\" is not a number"},
-        {"events --angles 5,1e999",
+        {{"events", "--angles", "5,1e999"},
          "--angles must be a decimal number of degrees: \"1e999\" is out of range (item 2 of "
          "\"5,1e999\")"},
-        {"events --angles 1_0",
+        {{"events", "--angles", "1_0"},
          "--angles must be a decimal number of degrees: \"1_0\" is not a number"},
     };
     for (const auto& c : refused) {
-        tool_run r = report(c.args);
-        EXPECT_EQ(r.status, 2) << c.args;
-        EXPECT_EQ(r.out, "") << c.args;
+        tool_run r = run_report(c.args);
+        EXPECT_EQ(r.status, 2) << shown(c.args);
+        EXPECT_EQ(r.out, "") << shown(c.args);
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
                   std::string("walschaerts-report: ") + c.first_line)
-            << c.args;
+            << shown(c.args);
     }
 }
 
@@ -193,14 +191,15 @@ TEST_F(ShellReport, FilesThatAreNotDataFilesAreRefused)
         {"huge", "larger than 16 MiB; not a data file"},
     };
     for (const auto& c : cases) {
-        for (const char* how : {"setting --loco ", "setting --file ", "list --file "}) {
-            const std::string args = how + std::string(c.file);
-            tool_run r = report(args);
-            EXPECT_EQ(r.status, 2) << args;
-            EXPECT_EQ(r.out, "") << args;
+        const std::vector<std::string> hows[] = {
+            {"setting", "--loco", c.file}, {"setting", "--file", c.file}, {"list", "--file", c.file}};
+        for (const std::vector<std::string>& args : hows) {
+            tool_run r = run_report(args);
+            EXPECT_EQ(r.status, 2) << shown(args);
+            EXPECT_EQ(r.out, "") << shown(args);
             EXPECT_EQ(r.err, "walschaerts-report: cannot read " + std::string(c.file) + ": " +
                                  c.reason + "\n")
-                << args;
+                << shown(args);
         }
     }
     // A data file of thousands of records is well inside the limit.
@@ -208,7 +207,7 @@ TEST_F(ShellReport, FilesThatAreNotDataFilesAreRefused)
     for (int i = 1; i <= 4000; i++)
         big += format_record(loco_named(("L" + std::to_string(i)).c_str()));
     spit("big", big);
-    tool_run r = report("list --file big");
+    tool_run r = run_report({"list", "--file", "big"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\n4000 L4000\nstopped: end of file\n"), std::string::npos);
 }
