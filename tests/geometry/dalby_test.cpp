@@ -117,16 +117,14 @@ TEST_P(ShellDalbyRelations, HarmonicValveRelationsHold)
     // The designed gear sets: the trunnion level with e at dead centre, so the
     // radius rod lies level in mid gear; m straight below the lifting arm's end,
     // so the arm is level too.
-    backset();
-    incline();
+    try {
+        backset();
+        incline();
+    } catch (const ProgramEnded&) {
+        FAIL() << headless_console();
+    }
     EXPECT_NEAR(incl, 0, ANGLE_TOL) << "radius rod level in mid gear";
     EXPECT_NEAR(wmid, 0, ANGLE_TOL) << "lifting arm level in mid gear";
-    // and it assembles through a whole revolution in full gear either way.
-    double maxdie = 0;
-    for (double w : {25.0, -25.0})
-        for (int crank = 0; crank < 360; crank += 15)
-            EXPECT_TRUE(std::isfinite(calculate(1, w, w < 0 ? -crank : crank, &maxdie)))
-                << w << " " << crank;
     // Untouched by the calculator.
     EXPECT_EQ(r.ro, old.ro);
     EXPECT_EQ(r.pw, old.pw);

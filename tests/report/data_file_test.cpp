@@ -28,6 +28,22 @@ std::string three_and_bad()
            format_record(loco_named("A", 1290)) + bad;
 }
 
+// A refusal: status 2, nothing on standard output, and a first line on
+// standard error that says in words what was wrong.
+struct refusal {
+    std::vector<std::string> args;
+    const char* first_line; // after "walschaerts-report: "
+};
+
+void expect_refused(const std::vector<std::string>& args, const char* first_line)
+{
+    const tool_run r = run_report(args);
+    EXPECT_EQ(r.status, 2) << shown(args);
+    EXPECT_EQ(r.out, "") << shown(args);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), std::string("walschaerts-report: ") + first_line)
+        << shown(args);
+}
+
 class ShellReport : public ::testing::Test
 {
   protected:
@@ -85,10 +101,6 @@ TEST_F(ShellReport, EveryRefusalEndsWithStatusTwoInWords)
 {
     spit("many", three_and_bad());
     std::filesystem::create_directory("adir");
-    struct refusal {
-        std::vector<std::string> args;
-        const char* first_line; // after "walschaerts-report: "
-    };
     const refusal cases[] = {
         {{"setting", "--file", "many", "--record", "4"},
          "many: no record 4; 3 readable (reading stopped at record 4: item 2 (piston) is not an "
@@ -116,14 +128,8 @@ TEST_F(ShellReport, EveryRefusalEndsWithStatusTwoInWords)
         {{"setting", "--bogus"}, "The following argument was not expected: --bogus"},
         {{}, "A subcommand is required"},
     };
-    for (const refusal& c : cases) {
-        tool_run r = run_report(c.args);
-        EXPECT_EQ(r.status, 2) << shown(c.args);
-        EXPECT_EQ(r.out, "") << shown(c.args);
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
-                  std::string("walschaerts-report: ") + c.first_line)
-            << shown(c.args);
-    }
+    for (const refusal& c : cases)
+        expect_refused(c.args, c.first_line);
 }
 
 // Angles are numbers as the data file writes them, blanks round them ignored;
@@ -142,10 +148,7 @@ TEST_F(ShellReport, AnglesInTheDataFilesNotation)
     EXPECT_TRUE(run_report({"sweep", "--angle", " 20 "}).out == sweep);
     EXPECT_TRUE(run_report({"sweep", "--angle", "2E1"}).out == sweep);
 
-    const struct {
-        std::vector<std::string> args;
-        const char* first_line;
-    } refused[] = {
+    const refusal refused[] = {
         {{"events", "--angles", ""}, "--angles must not be empty: give an angle in degrees"},
         {{"events", "--angles", " "}, "--angles must not be empty: give an angle in degrees"},
         {{"events", "--angles", "1,,2"},
@@ -163,14 +166,8 @@ TEST_F(ShellReport, AnglesInTheDataFilesNotation)
         {{"events", "--angles", "1_0"},
          "--angles must be a decimal number of degrees: \"1_0\" is not a number"},
     };
-    for (const auto& c : refused) {
-        tool_run r = run_report(c.args);
-        EXPECT_EQ(r.status, 2) << shown(c.args);
-        EXPECT_EQ(r.out, "") << shown(c.args);
-        EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
-                  std::string("walschaerts-report: ") + c.first_line)
-            << shown(c.args);
-    }
+    for (const refusal& c : refused)
+        expect_refused(c.args, c.first_line);
 }
 
 // Only regular files are read, and only up to a size far above any data file:

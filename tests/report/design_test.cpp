@@ -76,7 +76,7 @@ TEST(Cutoff, AngleGivesTheWantedMeanCutoffThroughNotch)
         const double want = std::stod(row[0]), angle = std::stod(row[2]);
         EXPECT_EQ(angle > 0, row[1] == "forward");
         double front, back;
-        notch_cutoffs("", angle, &front, &back);
+        notch_cutoffs({}, angle, &front, &back);
         EXPECT_NEAR((front + back) / 2, want, CUT_TOL);
         EXPECT_NEAR(std::stod(row[3]), front, CUT_TOL);
         EXPECT_NEAR(std::stod(row[9]), front - back, 2 * CUT_TOL);

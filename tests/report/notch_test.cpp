@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/loco.h"
+#include "tests/support/files.h"
 #include "tests/support/locos.h"
 #include "tests/support/tool_run.h"
 
@@ -18,15 +19,6 @@ namespace
 const char* const CSV_HEADER =
     "angle,end,lead,admission_deg,admission_pct,port,cutoff_deg,cutoff_pct,release_deg,"
     "release_pct,compression_deg,compression_pct,maxdie,die_slip,status";
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
 
 std::vector<std::string> fields(const std::string& line)
 {
@@ -44,7 +36,7 @@ TEST(NotchReport, FailureRowsThenFullRowsAcrossTheBackwardLimit)
 {
     const tool_run r = run_report({"notch", "--from", "-33", "--to", "-30", "--step", "0.5", "--csv"});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::vector<std::string> out = lines(r.out);
+    const std::vector<std::string> out = split_lines(r.out);
     ASSERT_EQ(out.size(), 1u + 7 * 2);
     EXPECT_EQ(out[0], CSV_HEADER);
     for (std::size_t i = 1; i < out.size(); i++) {
@@ -69,7 +61,7 @@ TEST(NotchReport, NoAngleSolvedEndsWithStatusOne)
 {
     const tool_run r = run_report({"notch", "--angles", "-40,-35"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(lines(r.out).size(), 2u + 4); // the two heading lines and four failure rows
+    EXPECT_EQ(split_lines(r.out).size(), 2u + 4); // the two heading lines and four failure rows
     EXPECT_NE(r.err.find("no lift-arm angle could be solved"), std::string::npos);
 }
 

@@ -32,20 +32,11 @@ template <class F> std::string loco_file(const char* name, F change)
     return write_loco_file(name, rec);
 }
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
 // The setting output read back as numbers, by name, in the order printed.
 std::vector<std::pair<std::string, double>> setting_values(const std::string& out)
 {
     std::vector<std::pair<std::string, double>> v;
-    for (const std::string& l : lines(out)) {
+    for (const std::string& l : split_lines(out)) {
         std::istringstream row(l);
         std::string name, rest;
         double value = 0;
@@ -98,7 +89,7 @@ TEST(GeometryReport, SweepPrintsARowPerDegree)
     for (const char* angle : {"25", "-15"}) {
         tool_run r = run_report({"sweep", "--angle", angle});
         ASSERT_EQ(r.status, 0) << r.err;
-        std::vector<std::string> v = lines(r.out);
+        std::vector<std::string> v = split_lines(r.out);
         ASSERT_EQ(v.size(), 362u);
         EXPECT_EQ(v[0], "crank posn_d xg valtrav die xr yr xz yz xh yh xm ym xe ye xs ys");
         int sign = angle[0] == '-' ? -1 : 1;

@@ -29,12 +29,17 @@ constexpr double TOL = 1e-9; // length units: the same solver calls give the sam
 
 // Default loco, gear set, graphics on as the program start leaves them; the
 // answers are typed one after another, each once the program waits for it.
-void run_with(const std::vector<const char *> &answers)
+void start_gear()
 {
     headless_graphics();
     use_default_loco();
     backset();
     incline();
+}
+
+void run_with(const std::vector<const char *> &answers)
+{
+    start_gear();
     for (const char *a : answers) {
         headless_push_barrier();
         headless_push_keys(a);
@@ -165,10 +170,7 @@ TEST(AnalysisDriver, NegativeAngleFillsArraysInTravelOrder)
 TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
 {
     constexpr int FRAMES = 7;
-    headless_graphics();
-    use_default_loco();
-    backset();
-    incline();
+    start_gear();
     headless_push_barrier();
     headless_push_keys("M");
     headless_push_barrier();
@@ -198,10 +200,7 @@ TEST(AnalysisDriver, ScreenshotInTheMovingPictureHoldsTheFrameOnShow)
 {
     constexpr int SHOT_FRAME = 3, FRAMES = 5;
     temp_cwd dir;
-    headless_graphics();
-    use_default_loco();
-    backset();
-    incline();
+    start_gear();
     headless_push_barrier();
     headless_push_keys("M");
     headless_push_barrier();

@@ -63,3 +63,12 @@ std::vector<std::string> dir_names()
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::vector<std::string> split_lines(const std::string& text)
+{
+    std::vector<std::string> v;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        v.push_back(l);
+    return v;
+}

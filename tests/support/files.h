@@ -24,3 +24,5 @@ void spit(const char* path, const std::string& text);
 bool exists(const char* path);
 // Names in the current directory, sorted.
 std::vector<std::string> dir_names();
+// The lines of a text, without their line ends.
+std::vector<std::string> split_lines(const std::string& text);
