@@ -196,6 +196,12 @@ TEST(Explain, BuiltInLocoAgreesWithNotchAndTheMotion)
         double v, p;
         ASSERT_TRUE(study_between(*sg, *check, r.departure_deg, &v, &p));
         EXPECT_NEAR(v - harmonic_at(r.fit, r.departure_deg), r.departure, POS_TOL);
+        for (double step : {-0.5, -0.25, 0.25, 0.5}) {
+            const double th = r.departure_deg + step;
+            ASSERT_TRUE(study_between(*sg, *check, th, &v, &p));
+            EXPECT_LE(std::fabs(v - harmonic_at(r.fit, th)), std::fabs(r.departure) + POS_TOL)
+                << "beside the departure, at " << th;
+        }
         for (int k = 0; k < REV_N; k++)
             ASSERT_LE(std::fabs(check->v[k] - harmonic_at(r.fit, k)), std::fabs(r.departure))
                 << "degree " << k;
