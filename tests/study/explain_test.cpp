@@ -22,6 +22,7 @@ constexpr double FIT_TOL = 1e-12;  // length units and degrees: the Fourier sums
 constexpr double SPLIT_TOL = 1e-6; // percentage points: crossings located to 1e-6 degree
 constexpr double SUM_TOL = 1e-12;  // percentage points: a sum of two differences
 constexpr double POS_TOL = 1e-9;   // length units: a converged position
+constexpr double RESIDUAL_TOL = 1e-9; // length units: 360 residuals summed
 constexpr double LONG_ROD_TOL = 1e-13; // length units: cos 90° rounds to 6e-17, times ab
 constexpr double D2R = 3.141592653589793 / 180;
 
@@ -191,6 +192,18 @@ TEST(Explain, BuiltInLocoAgreesWithNotchAndTheMotion)
                     rod_part_closed(r.fit.amplitude, steam_advance(r.fit.advance_deg), loco.lap,
                                     loco.ab, loco.db),
                     SPLIT_TOL);
+
+        // The least-squares sine leaves a residual with no mean and no first harmonic.
+        double r0 = 0, rc = 0, rs = 0;
+        for (int k = 0; k < REV_N - 1; k++) {
+            const double res = check->v[k] - harmonic_at(r.fit, k);
+            r0 += res;
+            rc += res * std::cos(k * D2R);
+            rs += res * std::sin(k * D2R);
+        }
+        EXPECT_NEAR(r0, 0, RESIDUAL_TOL);
+        EXPECT_NEAR(rc, 0, RESIDUAL_TOL);
+        EXPECT_NEAR(rs, 0, RESIDUAL_TOL);
 
         // The departure is where the converged motion says, and no degree strays further.
         double v, p;
