@@ -62,8 +62,9 @@ static void run_explain(const explain_options& opt)
     auto res = std::make_unique<explain_result>();
     explain_at(*sg, opt.angle, opt.exlap, *rev, *res);
     if (!res->solved) {
-        std::fprintf(stderr, "walschaerts-report: the gear cannot be assembled at lift-arm angle "
-                             "%.10g: %s\n",
+        std::fprintf(stderr,
+                     "walschaerts-report: the gear cannot be assembled at lift-arm angle "
+                     "%.10g: %s\n",
                      opt.angle, res->status);
         throw CLI::RuntimeError(STATUS_BAD_INPUT);
     }
@@ -104,7 +105,8 @@ static void print_table(const explain_result& r, const char* sentence)
     std::printf("%-34s %s  points\n", "  gear's departure from harmonic",
                 table_number(split, r.gear_part, 10, 3).c_str());
     std::printf("%s\n", sentence);
-    std::printf("(lengths in the record's unit; points: percent of the stroke, front minus back)\n");
+    std::printf(
+        "(lengths in the record's unit; points: percent of the stroke, front minus back)\n");
 }
 
 // One object; an event that does not happen is null.
@@ -114,15 +116,15 @@ static void print_json(const explain_result& r, const explain_options& opt, cons
     j["loco"] = x->name;
     j["angle"] = r.w;
     j["exhaust_lap"] = opt.exlap;
-    j["units"] = {
-        {"angle", "degree of lift-arm angle from mid gear, positive forwards"},
-        {"amplitude, mean, departure, front_lead, back_lead, lead_imbalance, exhaust_lap",
-         "length unit of the loco record"},
-        {"advance_deg, departure_deg", "degree of crank angle; departure_deg from the front dead "
-                                       "centre in the direction of running"},
-        {"*_cutoff_pct", "percent of the stroke: the piston's distance from that end"},
-        {"imbalance, rod_part, gear_part",
-         "percentage points of the stroke, front minus back cut-off"}};
+    j["units"] = {{"angle", "degree of lift-arm angle from mid gear, positive forwards"},
+                  {"amplitude, mean, departure, front_lead, back_lead, lead_imbalance, exhaust_lap",
+                   "length unit of the loco record"},
+                  {"advance_deg, departure_deg",
+                   "degree of crank angle; departure_deg from the front dead "
+                   "centre in the direction of running"},
+                  {"*_cutoff_pct", "percent of the stroke: the piston's distance from that end"},
+                  {"imbalance, rod_part, gear_part",
+                   "percentage points of the stroke, front minus back cut-off"}};
     j["amplitude"] = r.fit.amplitude;
     j["advance_deg"] = r.fit.advance_deg;
     j["mean"] = r.fit.mean;

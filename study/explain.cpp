@@ -129,7 +129,9 @@ void explain_sentence(const explain_result& r, char* out, int size)
         const bool f = r.real[0].cutoff.found, b = r.real[1].cutoff.found;
         std::snprintf(out, size,
                       "The %s never opens at this angle: there is no cut-off imbalance to explain.",
-                      !f && !b ? "port at either end" : !f ? "front port" : "back port");
+                      !f && !b ? "port at either end"
+                      : !f     ? "front port"
+                               : "back port");
         return;
     }
     case explain_verdict::balanced:
@@ -154,7 +156,8 @@ void explain_sentence(const explain_result& r, char* out, int size)
         const char* const* big_name = rod ? ROD : GEAR;
         const char* const* small_name = rod ? GEAR : ROD;
         if (big * small >= 0)
-            std::snprintf(out, size, "%s accounts for most of the imbalance (%+.2f of %+.2f points).",
+            std::snprintf(out, size,
+                          "%s accounts for most of the imbalance (%+.2f of %+.2f points).",
                           big_name[1], big, r.total);
         else
             std::snprintf(out, size,

@@ -16,30 +16,30 @@ constexpr double BALANCED_POINTS = 0.05;
 
 // What the split comes to, in the order the checks are made.
 enum class explain_verdict {
-    unsolved,   // the gear cannot be assembled at this angle (status says where)
-    no_cutoff,  // the gear's port never opens at one end: nothing to split
-    balanced,   // |front - back| below BALANCED_POINTS
-    no_split,   // the equivalent harmonic valve never opens: the total alone
-    rod,        // the connecting rod's angularity is the larger part
-    gear,       // the gear's departure from harmonic motion is the larger part
+    unsolved,  // the gear cannot be assembled at this angle (status says where)
+    no_cutoff, // the gear's port never opens at one end: nothing to split
+    balanced,  // |front - back| below BALANCED_POINTS
+    no_split,  // the equivalent harmonic valve never opens: the total alone
+    rod,       // the connecting rod's angularity is the larger part
+    gear,      // the gear's departure from harmonic motion is the larger part
 };
 
 // One lift-arm angle explained. Cut-off differences are front - back in
 // percentage points of the stroke, with the cut-offs as notch reports them.
 struct explain_result {
-    double w;                // lift-arm angle (degrees)
-    bool solved;             // false: nothing below is present; status says why
-    harmonic fit;            // first harmonic of the valve displacement
-    double departure;        // true - harmonic displacement where they differ most (length)
-    double departure_deg;    // crank angle of that, from the front dead centre, running
-    end_events real[2];      // the gear's events, 0 front, 1 back
-    end_events ideal[2];     // the harmonic valve's events with the true crosshead motion
-    bool has_total;          // both of the gear's cut-offs found
-    bool has_split;          // and both of the harmonic valve's
-    double total;            // real front - back cut-off
-    double rod_part;         // the harmonic valve's front - back cut-off
-    double gear_part;        // total - rod_part
-    double lead_diff;        // real front - back lead (length); the rod adds none to it
+    double w;             // lift-arm angle (degrees)
+    bool solved;          // false: nothing below is present; status says why
+    harmonic fit;         // first harmonic of the valve displacement
+    double departure;     // true - harmonic displacement where they differ most (length)
+    double departure_deg; // crank angle of that, from the front dead centre, running
+    end_events real[2];   // the gear's events, 0 front, 1 back
+    end_events ideal[2];  // the harmonic valve's events with the true crosshead motion
+    bool has_total;       // both of the gear's cut-offs found
+    bool has_split;       // and both of the harmonic valve's
+    double total;         // real front - back cut-off
+    double rod_part;      // the harmonic valve's front - back cut-off
+    double gear_part;     // total - rod_part
+    double lead_diff;     // real front - back lead (length); the rod adds none to it
     explain_verdict verdict;
     char status[STATUS_LEN]; // "ok" or the reason and where
 };

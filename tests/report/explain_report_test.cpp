@@ -117,8 +117,9 @@ TEST(ExplainReport, JsonAgreesWithNotchAndStatesEveryUnit)
     EXPECT_NEAR(j["back_cutoff_pct"].get<double>(), back["cutoff_pct"].get<double>(), SAME_TOL);
     EXPECT_NEAR(j["imbalance"].get<double>(),
                 front["cutoff_pct"].get<double>() - back["cutoff_pct"].get<double>(), SAME_TOL);
-    EXPECT_NEAR(j["rod_part"].get<double>(), j["harmonic_front_cutoff_pct"].get<double>() -
-                                                 j["harmonic_back_cutoff_pct"].get<double>(),
+    EXPECT_NEAR(j["rod_part"].get<double>(),
+                j["harmonic_front_cutoff_pct"].get<double>() -
+                    j["harmonic_back_cutoff_pct"].get<double>(),
                 SAME_TOL);
     EXPECT_NEAR(j["rod_part"].get<double>() + j["gear_part"].get<double>(),
                 j["imbalance"].get<double>(), SAME_TOL);
@@ -140,8 +141,8 @@ TEST(ExplainReport, JsonAgreesWithNotchAndStatesEveryUnit)
             std::istringstream in(keys);
             for (std::string k; std::getline(in >> std::ws, k, ',');)
                 stated |= k == name || (k[0] == '*' && name.size() > k.size() - 1 &&
-                                        name.compare(name.size() - (k.size() - 1), std::string::npos,
-                                                     k.substr(1)) == 0);
+                                        name.compare(name.size() - (k.size() - 1),
+                                                     std::string::npos, k.substr(1)) == 0);
         }
         EXPECT_TRUE(stated) << name << " has no unit";
     }

@@ -18,11 +18,11 @@
 namespace
 {
 
-constexpr double FIT_TOL = 1e-12;  // length units and degrees: the Fourier sums on exact data
-constexpr double SPLIT_TOL = 1e-6; // percentage points: crossings located to 1e-6 degree
-constexpr double SUM_TOL = 1e-12;  // percentage points: a sum of two differences
-constexpr double POS_TOL = 1e-9;   // length units: a converged position
-constexpr double RESIDUAL_TOL = 1e-9; // length units: 360 residuals summed
+constexpr double FIT_TOL = 1e-12;      // length units and degrees: the Fourier sums on exact data
+constexpr double SPLIT_TOL = 1e-6;     // percentage points: crossings located to 1e-6 degree
+constexpr double SUM_TOL = 1e-12;      // percentage points: a sum of two differences
+constexpr double POS_TOL = 1e-9;       // length units: a converged position
+constexpr double RESIDUAL_TOL = 1e-9;  // length units: 360 residuals summed
 constexpr double LONG_ROD_TOL = 1e-13; // length units: cos 90° rounds to 6e-17, times ab
 constexpr double D2R = 3.141592653589793 / 180;
 
@@ -44,9 +44,9 @@ struct fit_case {
 };
 
 const fit_case fit_cases[] = {
-    {0.5, 100, 30, 12, 4, 360},   {-3, 80, 179.99, 9, 5, 360},  {2, 50, -179.99, 7, 3, 360},
-    {1, 60, 180, 5, 2, 360},      {0, 1, -90, 0.3, 0.2, 360},   {7, 120, 0, 20, 8, 72},
-    {-0.25, 45, 123.4, 6, 1, 7},  {4, 0, 0, 10, 6, 360},        {0, 0, 0, 0, 0, 360},
+    {0.5, 100, 30, 12, 4, 360},  {-3, 80, 179.99, 9, 5, 360}, {2, 50, -179.99, 7, 3, 360},
+    {1, 60, 180, 5, 2, 360},     {0, 1, -90, 0.3, 0.2, 360},  {7, 120, 0, 20, 8, 72},
+    {-0.25, 45, 123.4, 6, 1, 7}, {4, 0, 0, 10, 6, 360},       {0, 0, 0, 0, 0, 360},
 };
 
 TEST(Harmonic, FitReturnsTheFirstHarmonicWhateverTheHigherOnes)
@@ -84,8 +84,10 @@ TEST(Harmonic, FitReturnsTheFirstHarmonicWhateverTheHigherOnes)
 double rod_part_closed(double amp, double adv, double lap, double ab, double db)
 {
     const double phi = (180 - std::asin(lap / amp) / D2R - adv) * D2R;
-    const double front_p = -ab * std::cos(phi) + db - std::sqrt(db * db - std::pow(ab * std::sin(phi), 2));
-    const double back_p = ab * std::cos(phi) + db - std::sqrt(db * db - std::pow(ab * std::sin(phi), 2));
+    const double front_p =
+        -ab * std::cos(phi) + db - std::sqrt(db * db - std::pow(ab * std::sin(phi), 2));
+    const double back_p =
+        ab * std::cos(phi) + db - std::sqrt(db * db - std::pow(ab * std::sin(phi), 2));
     const double front_pct = (front_p + ab) / (2 * ab) * 100;
     const double back_pct = (ab - back_p) / (2 * ab) * 100;
     return front_pct - back_pct;
