@@ -1,6 +1,7 @@
 // Cost of the study core: one converged revolution, the same with the crank
 // side solved afresh, and the whole notch study from -40 to 40 degrees in
-// half-degree steps (161 angles, both ends, every event).
+// half-degree steps (161 angles, both ends, every event), and one explanation
+// of the cut-off imbalance as walschaerts-report explain makes it.
 //
 // Run: build/bench/bench_study --benchmark_repetitions=5
 // --benchmark_report_aggregates_only=true
@@ -11,6 +12,7 @@
 
 #include "model/loco.h"
 #include "study/core.h"
+#include "study/explain.h"
 #include "study/notch.h"
 
 namespace
@@ -72,6 +74,23 @@ void BM_Notch161(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Notch161)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One explain at the lift-arm angle given, the gear's opening included as the
+// subcommand pays it: revolution, events, harmonic, departure, harmonic valve.
+void BM_Explain(benchmark::State& state)
+{
+    auto sg = std::make_unique<study_gear>();
+    auto rev = std::make_unique<revolution>();
+    const locodata r = builtin_loco();
+    const double w = static_cast<double>(state.range(0));
+    explain_result res;
+    for (auto _ : state) {
+        study_open(*sg, r, 1);
+        explain_at(*sg, w, 0, *rev, res);
+        benchmark::DoNotOptimize(res.gear_part);
+    }
+}
+BENCHMARK(BM_Explain)->Arg(25)->Arg(-15)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
