@@ -18,6 +18,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/datafile.h"
+#include "shell/testing.h"
 #include "model/record.h"
 #include "shell_support.h"
 
