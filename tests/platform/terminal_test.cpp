@@ -144,6 +144,7 @@ struct held_case {
     const char *name;
     const char *typed; // kbhit looks at the first key of these bytes
     const char *line;  // what line input then reads
+    int next;          // the key after the line, with an 'x' typed last
 };
 
 void PrintTo(const held_case &c, std::ostream *os)
@@ -156,7 +157,8 @@ class DesktopHeldKey : public DesktopKeyPath, public testing::WithParamInterface
 };
 
 // Line input starts with the key kbhit looked at: a character as typed, RETURN
-// as the end of the line, and a special key as nothing, neither of its codes.
+// as the end of the line, and a special key as nothing, neither of its codes
+// left for a later key read.
 TEST_P(DesktopHeldKey, LineInputStartsWithIt)
 {
     send(GetParam().typed);
@@ -164,12 +166,14 @@ TEST_P(DesktopHeldKey, LineInputStartsWithIt)
     char buf[16];
     ASSERT_TRUE(con_fgets(buf, sizeof buf));
     EXPECT_EQ(std::string(buf), GetParam().line);
+    send("x");
+    EXPECT_EQ(getch(), GetParam().next);
 }
 
 const held_case HELD_CASES[] = {
-    {"character", "57\n", "57\n"},
-    {"return", "\r8\n", "\n"},
-    {"special_key", "\x1b[A9\n", "9\n"},
+    {"character", "57\n", "57\n", 'x'},
+    {"return", "\r8\n", "\n", '8'},
+    {"special_key", "\x1b[A9\n", "9\n", 'x'},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DesktopHeldKey, testing::ValuesIn(HELD_CASES),
