@@ -291,7 +291,7 @@ int con_getc()
         return c;
     }
     // A key that kbhit looked at comes first, so that no typed key is lost;
-    // line input itself reads past no key, so only a held one is taken here.
+    // the rest of the line comes from the backend's own line reader.
     if (held.full) {
         const int k = held.key;
         if (k == KEY_EOF)
