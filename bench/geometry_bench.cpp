@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "geometry/gear.h"
+#include "geometry/testing.h"
 #include "platform/headless.h"
 #include "model/crank.h"
 #include "model/loco.h"

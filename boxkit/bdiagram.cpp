@@ -4,11 +4,11 @@
 #include <string>
 
 #include "display/vglib.h"
+#include "model/crank.h"
 #include "platform/graphics.h"
 
 // --- constants ---
 
-constexpr int LAST = 360;        // last crank index of the per-angle arrays
 constexpr double FRAME_LO = 0.1; // the frame spans 0.1 to 0.9 of the box (box units)
 constexpr double FRAME_HI = 0.9;
 constexpr double HALF_SPAN = 0.4; // box units from the frame's middle to its edge
@@ -44,14 +44,14 @@ void bgrid(BOX* gridbox, double lap, double pw)
 void bplot(BOX* gridbox, const double* posn_d, const double* valtrav, double ab, double lap,
            double pw)
 {
-    double ptrav[LAST + 1];
-    double vtrav[LAST + 1];
-    for (int crank = 0; crank <= LAST; ++crank) {
+    double ptrav[NCRANK];
+    double vtrav[NCRANK];
+    for (int crank = 0; crank < NCRANK; ++crank) {
         ptrav[crank] = box_piston(posn_d[crank], ab);
         vtrav[crank] = box_valve(valtrav[crank], lap, pw);
     }
     bmov(gridbox, ptrav[0], vtrav[0]);
-    for (int crank = 1; crank <= LAST; ++crank)
+    for (int crank = 1; crank < NCRANK; ++crank)
         bdraw(gridbox, ptrav[crank], vtrav[crank]);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "geometry/gear.h"
+#include "platform/angles.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "model/crank.h"
@@ -14,7 +15,6 @@
 
 // --- constants ---
 
-constexpr double PI = 3.141592653589793;
 constexpr int STROKE_ROW = 200; // screen row of the line of stroke in the gear panel
 constexpr int VALVE_ROW = 400;  // screen row of the valve face
 constexpr int CENTRE_COL = 320; // valve panel columns are measured from here
@@ -60,7 +60,7 @@ void movie(int run, const double *valtrav, double xg, int crank)
     f.crank = std::abs(crank);
     f.xg = xg;
     f.v = valtrav[f.crank];
-    f.alpha = std::atan((yp - yz) / (xp - xz)) * 180 / PI;
+    f.alpha = degrees(std::atan((yp - yz) / (xp - xz)));
 
     port_face();
     figures(f, false);
@@ -85,7 +85,7 @@ static void setup()
     const double total = l.lap * 2;
     const double out_phase = std::sqrt(total * total - in_phase * in_phase);
     const double u = l.pr * out_phase / l.ao * 1.2;
-    beta = std::asin(u / l.eh) * 180 / PI;
+    beta = degrees(std::asin(u / l.eh));
     scale = 640 / (l.ab * 4 + l.db + l.cs);
     scale2 = 30 / l.pw;
     posn_g = xp - l.eh;
@@ -144,7 +144,7 @@ static void figures(const frame &f, bool erase)
         lineto(col(xr), row(yr));
         if (slot_ok) {
             // The slot's end uses the exact angle; the arc's ends are whole degrees.
-            const double th = (f.alpha - beta) * PI / 180;
+            const double th = radians(f.alpha - beta);
             lineto(col(xz + l.eh * std::cos(th)), row(yz + l.eh * std::sin(th)));
         }
 

@@ -7,14 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "model/crank.h"
 #include "platform/graphics.h"
 
 // --- constants ---
 
-constexpr int LAST = 360;   // last crank index of the per-angle arrays
-constexpr int ROW_X = 50;   // left edge of the events table
-constexpr int ROW_Y0 = 320; // row n of the table stands at ROW_Y0 + ROW_STEP * n
-constexpr int ROW_STEP = 15;
 constexpr int FIELD_W = 9; // characters per field of the events row
 static const char *const HEAD1 =
     "slide    front    front    front     back     back     back     max";
@@ -65,8 +62,8 @@ void grid(double lap, double pw)
         line(left, y, right, y);
 
     setcolor(BLUE);
-    outtextxy(ROW_X, 300, HEAD1);
-    outtextxy(ROW_X, 315, HEAD2);
+    outtextxy(EVENTS_X, 300, HEAD1);
+    outtextxy(EVENTS_X, 315, HEAD2);
 }
 
 // Draws one oval: valve displacement against piston position over a revolution.
@@ -75,7 +72,7 @@ void plot(const double *pistrav, const double *valtrav, double ab, double lap, d
     setcolor(BLUE);
     setlinestyle(0, 1, 1);
     moveto(px(xscale(pistrav[0], ab)), px(yscale(valtrav[0], lap, pw)));
-    for (int crank = 1; crank <= LAST; ++crank)
+    for (int crank = 1; crank < NCRANK; ++crank)
         lineto(px(xscale(pistrav[crank], ab)), px(yscale(valtrav[crank], lap, pw)));
 }
 
@@ -85,7 +82,7 @@ void summary(const double *pistrav, const double *valtrav, double maxdie, double
 {
     valve_events ev = find_events(pistrav, valtrav, maxdie, os, lap);
     std::string row = events_row(ev);
-    outtextxy(ROW_X, ROW_Y0 + ROW_STEP * run, row.c_str());
+    outtextxy(EVENTS_X, EVENTS_Y0 + EVENTS_STEP * run, row.c_str());
 }
 
 // The seven value fields of an events row.

@@ -5,6 +5,13 @@
 
 #include "study/valve_events.h"
 
+// The events table under the oval diagram: row n (1 to 5) stands at
+// (EVENTS_X, EVENTS_Y0 + EVENTS_STEP * n); the driver types each lift-arm
+// angle into the row's first cells, and summary fills the rest.
+constexpr int EVENTS_X = 50;
+constexpr int EVENTS_Y0 = 320;
+constexpr int EVENTS_STEP = 15;
+
 double xscale(double x, double ab);
 double yscale(double y, double lap, double pw);
 void grid(double lap, double pw);

@@ -18,7 +18,6 @@
 
 // --- constants ---
 
-constexpr int KEY_ESC = 27;
 constexpr int RUNS = 2;
 constexpr double ANGLES[RUNS] = {10.0, 20.0}; // lift-arm angles from mid-gear, degrees
 constexpr int CURVE_COL[RUNS] = {BLUE, MAGENTA};

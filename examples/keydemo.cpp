@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     for (;;) {
         int c = getch();
         cprintf("%d\n", c);
-        if (c == 27)
+        if (c == KEY_ESC)
             break;
         if (c == 'x') {
             setfillstyle(1, ++painted % 2 ? RED : GREEN);

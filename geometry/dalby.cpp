@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "geometry/gear.h"
+#include "platform/angles.h"
 #include "platform/graphics.h"
 #include "model/loco.h"
 #include "ui/field.h"
@@ -17,8 +18,7 @@
 namespace
 {
 
-constexpr double pi = 3.141592653589793;
-constexpr double lever_angle = 0.4363323129985824; // 25 degrees, in radians
+constexpr double lever_angle = radians(25);
 
 // Rows of the strip: a prompt asked first, and asked again under a refusal.
 constexpr int row_first = 0;
@@ -152,7 +152,7 @@ void dalby()
 
         double bq = quadrature(d.w, c, d.ld); // -B
         ask("Total angle of swing of exp. link (40-50deg)", 500, row_first, &d.be, check_be);
-        double half = std::sin(d.be / 2 * pi / 180);
+        double half = std::sin(radians(d.be / 2));
 
         // Die radius in full gear: the link amplitude wanted at g, carried to e
         // by the lever turning about s, then divided by the half swing.

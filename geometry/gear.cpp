@@ -7,6 +7,7 @@
 
 #include "geometry/linkage.h"
 #include "geometry/numeric.h"
+#include "geometry/testing.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "model/crank.h"
@@ -110,7 +111,7 @@ double calculate(int run, double w, int crank, double* maxdie)
     g.w = w;
     double xg = 0;
     const bool ok = gear_position(g, crank, valve_acc, &xg);
-    if (crank >= -360 && crank <= 360 && std::isfinite(g.pt.xd))
+    if (crank > -NCRANK && crank < NCRANK && std::isfinite(g.pt.xd))
         posn_d[std::abs(crank)] = g.pt.xd;
     points_to_globals(g.pt);
     if (!ok)
@@ -139,7 +140,7 @@ double sub(double xg)
     return v;
 }
 
-// Number of die-mismatch evaluations since the program started (benchmarks count them).
+// Number of die-mismatch evaluations since the program started.
 long sub_evaluations()
 {
     return the_gear.evals;

@@ -25,7 +25,5 @@ void incline();
 double calculate(int run, double w, int crank, double* maxdie);
 // Die mismatch with the link slot for a trial valve position.
 double sub(double xg);
-// Count of sub evaluations so far (the solver's cost per position, for benchmarks).
-long sub_evaluations();
 // Designs lap, lever, link and lifting-link dimensions from the user's wishes.
 void dalby();

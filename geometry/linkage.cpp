@@ -10,7 +10,10 @@
 
 // --- constants ---
 
-static constexpr double deg_per_rad = 57.29577951308232;
+// b alone is turned into degrees by one multiplication with the rounded
+// factor, as it always has been: degrees() rounds twice, which moves the last
+// bit for about a quarter of all angles, and every position follows from b.
+static constexpr double deg_per_rad = 180 / pi;
 static constexpr double ro_acc = 0.001;    // accuracy of the computed ro (length)
 static constexpr double valve_step = 0.01; // second guess in front of the first (length)
 
@@ -132,8 +135,8 @@ bool gear_swings(gear_model& g, double* front, double* back)
     double d1 = std::sqrt((xr1 - xr2) * (xr1 - xr2) + (yr1 - yr2) * (yr1 - yr2));
     double d3 = std::sqrt((xr3 - xr2) * (xr3 - xr2) + (yr3 - yr2) * (yr3 - yr2));
     // a chord longer than the link's diameter has no angle; show the half turn
-    *front = 2 * std::asin(std::fmin(d1 / (2 * r.pr), 1.0)) * 180 / pi;
-    *back = 2 * std::asin(std::fmin(d3 / (2 * r.pr), 1.0)) * 180 / pi;
+    *front = degrees(2 * std::asin(std::fmin(d1 / (2 * r.pr), 1.0)));
+    *back = degrees(2 * std::asin(std::fmin(d3 / (2 * r.pr), 1.0)));
     return true;
 }
 
@@ -163,8 +166,8 @@ bool gear_incline(gear_model& g)
     double sin_w = (yq - yt_) / aqt;
     if (!(std::fabs(sin_w) <= 1))
         return cannot_assemble(g, "lifting link tm cannot reach the lifting arm", "INCLINE");
-    double wmid_ = std::asin(sin_w) * 180 / pi;
-    double incl_ = rad * 180 / pi;
+    double wmid_ = degrees(std::asin(sin_w));
+    double incl_ = degrees(rad);
     if (!std::isfinite(xm_) || !std::isfinite(ym_) || !std::isfinite(wmid_))
         return cannot_assemble(g, "mid-gear position undefined", "INCLINE");
     g.ye_mid = ye_;
@@ -200,7 +203,7 @@ void gear_fix(gear_model& g)
 void gear_arm(gear_model& g, double w)
 {
     const locodata& r = g.loco;
-    double arm = (w + g.wmid) * pi / 180;
+    double arm = radians(w + g.wmid);
     g.w = w;
     g.pt.xt = g.xq - r.qt * std::cos(arm);
     g.pt.yt = g.yq - std::fabs(r.qt) * std::sin(arm);
@@ -215,7 +218,7 @@ bool gear_crank(gear_model& g, double crank)
     g.fault.w = g.w;
     const locodata& r = g.loco;
     gear_points& q = g.pt;
-    double th = crank * pi / 180;
+    double th = radians(crank);
     q.xb = r.db - r.ab * std::cos(th);
     q.yb = -r.ab * std::sin(th);
     double rod2 = r.db * r.db - q.yb * q.yb;
@@ -223,7 +226,7 @@ bool gear_crank(gear_model& g, double crank)
         return cannot_assemble(g, "connecting rod db shorter than the crank ab", "CALCULATE");
     q.xd = q.xb - std::sqrt(rod2);
     q.xc = r.dd1 + q.xd;
-    double ret = (crank - g.b) * pi / 180;
+    double ret = radians(crank - g.b);
     q.xo = r.db - r.ao * std::cos(ret);
     q.yo = -r.ao * std::sin(ret);
     if (!seek(1, g.xp, g.yp, r.pr, q.xo, q.yo, r.ro, &q.xr, &q.yr) ||

@@ -1,18 +1,12 @@
 // Console and keyboard: the terminal the program was started from, or the
 // headless queue in tests and the report tool. Keys arrive as a PC keyboard
-// delivered them: characters as typed, RETURN 13, BACKSPACE 8, ESC 27, and
-// special keys as 0 followed by the scan code.
+// delivered them (keycodes.h).
 #pragma once
 
 #include <cstdarg>
 #include <string>
 
-// Scan codes of the special keys (second code after 0).
-enum {
-    KEY_F1 = 59, KEY_F10 = 68, KEY_HOME = 71, KEY_UP = 72, KEY_PGUP = 73, KEY_LEFT = 75,
-    KEY_RIGHT = 77, KEY_END = 79, KEY_DOWN = 80, KEY_PGDN = 81, KEY_INS = 82, KEY_DEL = 83,
-    KEY_F11 = 133, KEY_F12 = 134
-};
+#include "platform/keycodes.h"
 
 void textcolor(int c);
 void textbackground(int c);

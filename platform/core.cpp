@@ -1,7 +1,9 @@
 // Dispatch from the program's console, keyboard, pointer and graphics-mode
 // calls to the backend in use (headless, or terminal plus window), with the
-// rules that hold for every backend: screenshots taken where key reading
-// reaches them, the end of input, and the one way out of the program.
+// rules that hold for every backend: one key path (screenshots taken where key
+// reading reaches them, a key that was looked at kept until it is read), the
+// end of input, and the one way out of the program. Where backends differ in
+// how the program ends, each says so through its policy.
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/internal.h"
@@ -23,6 +25,7 @@ namespace
 constexpr int VGA_DRIVER = 9;  // *driver after initgraph
 constexpr int VGA_HI_MODE = 2; // 640 x 480, 16 colours
 constexpr int NO_CHAR = -2;    // empty pushback slot of con_ungetc
+constexpr int NO_KEY = -3;     // look_key: nothing waits
 
 const char INPUT_ENDED[] = "\ninput ended\n";
 const char BATCH_NO_KEY[] =
@@ -30,9 +33,13 @@ const char BATCH_NO_KEY[] =
 
 const backend *current = nullptr; // null: the headless backend
 
-// A key taken by kbhit to look past screenshot markers, given back by getch.
-bool key_held = false;
-int held_key = 0;
+// The key that was looked at (by kbhit, or a discard that met the end of
+// input) and not yet read: the next key of every reader.
+struct held_key {
+    bool full = false;
+    int key = 0;
+};
+held_key held;
 int held_char = NO_CHAR;
 int last_result = grOk;
 int last_failure = grOk;
@@ -49,6 +56,9 @@ std::uint32_t shown_rgb[16];
 bool shown_valid = false;
 
 const backend *be();
+end_policy policy();
+int look_key(bool wait);
+void take_key();
 void write_out(const char *s, std::size_t n);
 void present_if_shown();
 [[noreturn]] void input_ended();
@@ -65,8 +75,7 @@ void set_backend(const backend *b)
 // Forgets every piece of dispatch state; the headless backend restarts with it.
 void core_reset()
 {
-    key_held = false;
-    held_key = 0;
+    held = held_key{};
     held_char = NO_CHAR;
     last_result = grOk;
     last_failure = grOk;
@@ -162,68 +171,27 @@ void console_text_line(const char *s)
 int getch()
 {
     present_if_shown();
-    for (;;) {
-        int k;
-        if (key_held) {
-            key_held = false;
-            k = held_key;
-        } else {
-            k = be()->read_key();
-        }
-        if (k == KEY_SCREENSHOT) {
-            take_screenshot();
-            continue;
-        }
-        if (k == KEY_EOF)
-            input_ended();
-        return k;
-    }
+    const int k = look_key(true);
+    take_key();
+    if (k == KEY_EOF)
+        input_ended();
+    return k;
 }
 
 int kbhit()
 {
     // No presentation here: an animation polls between erasing one frame and
     // drawing the next, and the window should go on showing the last frame.
-    for (;;) {
-        if (key_held)
-            return 1;
-        const backend *b = be();
-        if (!b->key_waiting())
-            return 0;
-        const int k = b->read_key();
-        if (k == KEY_SCREENSHOT) {
-            take_screenshot();
-            continue;
-        }
-        // The end of input counts as waiting, so that a polling loop goes on
-        // to getch and ends instead of polling for ever.
-        key_held = true;
-        held_key = k;
-        return 1;
-    }
+    // The end of input counts as waiting, so that a polling loop goes on to
+    // getch and ends instead of polling for ever.
+    return look_key(false) != NO_KEY;
 }
 
+// The end of input stays where it is, for the next reader to end on.
 void discard_keys()
 {
-    for (;;) {
-        if (key_held) {
-            if (held_key == KEY_EOF)
-                return;
-            key_held = false;
-            continue;
-        }
-        const backend *b = be();
-        if (!b->key_waiting())
-            return;
-        const int k = b->read_key();
-        if (k == KEY_SCREENSHOT) {
-            take_screenshot();
-        } else if (k == KEY_EOF) {
-            key_held = true;
-            held_key = k;
-            return;
-        }
-    }
+    for (int k = look_key(false); k != NO_KEY && k != KEY_EOF; k = look_key(false))
+        take_key();
 }
 
 void delay(int ms)
@@ -322,18 +290,18 @@ int con_getc()
         held_char = NO_CHAR;
         return c;
     }
-    // A key that kbhit looked at comes first, so that no typed key is lost.
-    if (key_held) {
-        if (held_key == KEY_EOF)
+    // A key that kbhit looked at comes first, so that no typed key is lost;
+    // the rest of the line comes from the backend's own line reader.
+    if (held.full) {
+        const int k = held.key;
+        if (k == KEY_EOF)
             return -1;
-        key_held = false;
-        if (held_key == 0) {
-            // A special key has no character: drop its scan code too.
-            if (be()->key_waiting())
-                be()->read_key();
-        } else {
-            return held_key == '\r' ? '\n' : held_key;
-        }
+        take_key();
+        if (k != 0)
+            return line_char(k);
+        // A special key has no character: drop its scan code too.
+        if (be()->key_waiting())
+            be()->read_key();
     }
     return be()->read_char();
 }
@@ -369,7 +337,7 @@ void end_program(int status)
     if (ending)
         std::_Exit(status); // called again while shutting down
     const backend *b = be();
-    if (b == headless_backend() && !headless_batch_mode()) {
+    if (policy().throw_at_end) {
         closegraph();
         throw ProgramEnded{status};
     }
@@ -387,7 +355,7 @@ void fatal_quit(const char *msg)
         msg = "";
     if (fatal_traps > 0)
         throw FatalTrapped{msg};
-    if (be() == headless_backend() && headless_batch_mode()) {
+    if (policy().unattended) {
         cputs_raw(msg);
         const std::size_t n = std::strlen(msg);
         if (n == 0 || msg[n - 1] != '\n')
@@ -472,6 +440,36 @@ const backend *be()
     return current ? current : headless_backend();
 }
 
+// The backend's choices at the program's ends.
+end_policy policy()
+{
+    return be()->policy();
+}
+
+// The next key, or KEY_EOF once input has ended, left held for the next
+// reader: screenshot markers on the way are taken, never returned. Without
+// `wait`, NO_KEY when nothing waits.
+int look_key(bool wait)
+{
+    while (!held.full) {
+        const backend *b = be();
+        if (!wait && !b->key_waiting())
+            return NO_KEY;
+        const int k = b->read_key();
+        if (k == KEY_SCREENSHOT)
+            take_screenshot();
+        else
+            held = {true, k};
+    }
+    return held.key;
+}
+
+// The key look_key gave is read.
+void take_key()
+{
+    held.full = false;
+}
+
 void write_out(const char *s, std::size_t n)
 {
     if (be()->write)
@@ -496,7 +494,7 @@ void present_if_shown()
 // the report tool names the key it had no answer for.
 void input_ended()
 {
-    if (be() == headless_backend() && headless_batch_mode()) {
+    if (policy().unattended) {
         cputs_raw(BATCH_NO_KEY);
         end_program(1);
     }

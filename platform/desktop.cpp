@@ -21,6 +21,7 @@ static void d_pause(int ms);
 static int d_open_window();
 static void d_close_window();
 static void d_shutdown();
+static end_policy d_policy();
 static void on_exit();
 static void on_signal(int sig);
 static void on_stop(int sig);
@@ -32,6 +33,7 @@ static const backend DESKTOP = {
     term_write, term_colours,   term_clear,    d_read_key,    d_key_waiting,   term_read_char,
     d_pause,    win_video_init, d_open_window, win_error,     d_close_window,  win_present,
     d_shutdown, win_mouse_show, win_mouse_get, win_mouse_set, win_mouse_range, win_notice,
+    d_policy,
 };
 
 // ---------------------------------------------------------------- public routines
@@ -120,6 +122,13 @@ static void d_shutdown()
     win_shutdown();
     term_restore();
     term_fresh_line(); // the shell's prompt is not glued to our last prompt
+}
+
+// A person at the terminal: every end exits the process, a fatal message
+// waits for a key.
+static end_policy d_policy()
+{
+    return end_policy{};
 }
 
 // atexit: the terminal is restored even when the program leaves by another way.

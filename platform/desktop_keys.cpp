@@ -2,14 +2,12 @@
 
 #include "platform/desktop_keys.h"
 
-#include "platform/console.h"
+#include "platform/keycodes.h"
 #include "platform/internal.h"
 
 // ---------------------------------------------------------------- constants
 
 enum { ST_PLAIN = 0, ST_ESC, ST_CSI, ST_CSI_BRACKET, ST_SS3 };
-
-constexpr int ESC = 27;
 
 // "ESC [ n ~" sequences of xterm and the Linux console, by n.
 struct tilde_key {
@@ -18,9 +16,9 @@ struct tilde_key {
 };
 static const tilde_key TILDE_KEYS[] = {
     {1, KEY_HOME}, {2, KEY_INS},  {3, KEY_DEL},  {4, KEY_END},  {5, KEY_PGUP},
-    {6, KEY_PGDN}, {7, KEY_HOME}, {8, KEY_END},  {11, 59},      {12, 60},
-    {13, 61},      {14, 62},      {15, 63},      {17, 64},      {18, 65},
-    {19, 66},      {20, 67},      {21, KEY_F10}, {23, KEY_F11}, {24, KEY_F12},
+    {6, KEY_PGDN}, {7, KEY_HOME}, {8, KEY_END},  {11, KEY_F1},  {12, KEY_F2},
+    {13, KEY_F3},  {14, KEY_F4},  {15, KEY_F5},  {17, KEY_F6},  {18, KEY_F7},
+    {19, KEY_F8},  {20, KEY_F9},  {21, KEY_F10}, {23, KEY_F11}, {24, KEY_F12},
 };
 
 // SDL key symbols that carry no text, and their codes.
@@ -30,11 +28,11 @@ struct sdl_key {
     bool special;
 };
 static const sdl_key SDL_KEYS[] = {
-    {SDLK_RETURN, 13, false},
-    {SDLK_KP_ENTER, 13, false},
-    {SDLK_BACKSPACE, 8, false},
-    {SDLK_ESCAPE, 27, false},
-    {SDLK_TAB, 9, false},
+    {SDLK_RETURN, KEY_RETURN, false},
+    {SDLK_KP_ENTER, KEY_RETURN, false},
+    {SDLK_BACKSPACE, KEY_BACKSPACE, false},
+    {SDLK_ESCAPE, KEY_ESC, false},
+    {SDLK_TAB, KEY_TAB, false},
     {SDLK_UP, KEY_UP, true},
     {SDLK_DOWN, KEY_DOWN, true},
     {SDLK_LEFT, KEY_LEFT, true},
@@ -45,15 +43,15 @@ static const sdl_key SDL_KEYS[] = {
     {SDLK_PAGEDOWN, KEY_PGDN, true},
     {SDLK_INSERT, KEY_INS, true},
     {SDLK_DELETE, KEY_DEL, true},
-    {SDLK_F1, 59, true},
-    {SDLK_F2, 60, true},
-    {SDLK_F3, 61, true},
-    {SDLK_F4, 62, true},
-    {SDLK_F5, 63, true},
-    {SDLK_F6, 64, true},
-    {SDLK_F7, 65, true},
-    {SDLK_F8, 66, true},
-    {SDLK_F9, 67, true},
+    {SDLK_F1, KEY_F1, true},
+    {SDLK_F2, KEY_F2, true},
+    {SDLK_F3, KEY_F3, true},
+    {SDLK_F4, KEY_F4, true},
+    {SDLK_F5, KEY_F5, true},
+    {SDLK_F6, KEY_F6, true},
+    {SDLK_F7, KEY_F7, true},
+    {SDLK_F8, KEY_F8, true},
+    {SDLK_F9, KEY_F9, true},
     {SDLK_F10, KEY_F10, true},
     {SDLK_F11, KEY_F11, true},
 };
@@ -86,7 +84,7 @@ void decode_byte(key_decoder &d, int byte, std::deque<int> &out)
             d.len = 0;
         } else {
             // ESC then an ordinary byte is Alt+key on most terminals: two keys.
-            out.push_back(ESC);
+            out.push_back(KEY_ESC);
             d.state = ST_PLAIN;
             plain_byte(d, byte, out);
         }
@@ -111,7 +109,7 @@ void decode_byte(key_decoder &d, int byte, std::deque<int> &out)
     case ST_CSI_BRACKET:
         d.state = ST_PLAIN;
         if (byte >= 'A' && byte <= 'E')
-            special(59 + (byte - 'A'), out);
+            special(KEY_F1 + (byte - 'A'), out);
         return;
     case ST_SS3:
         if (byte >= 0x30 && byte <= 0x3f)
@@ -127,7 +125,7 @@ void decode_byte(key_decoder &d, int byte, std::deque<int> &out)
 void decode_timeout(key_decoder &d, std::deque<int> &out)
 {
     if (d.state == ST_ESC)
-        out.push_back(ESC);
+        out.push_back(KEY_ESC);
     d.state = ST_PLAIN;
     d.len = 0;
     d.overflow = false;
@@ -176,21 +174,21 @@ static void plain_byte(key_decoder &d, int byte, std::deque<int> &out)
 {
     bool was_cr = d.last_cr;
     d.last_cr = byte == '\r';
-    if (byte == ESC) {
+    if (byte == '\x1b') {
         d.state = ST_ESC;
         return;
     }
     if (byte == '\r') {
-        out.push_back(13);
+        out.push_back(KEY_RETURN);
         return;
     }
     if (byte == '\n') {
         if (!was_cr)
-            out.push_back(13);
+            out.push_back(KEY_RETURN);
         return;
     }
     if (byte == 127) {
-        out.push_back(8); // the terminal's BACKSPACE
+        out.push_back(KEY_BACKSPACE); // the terminal's BACKSPACE
         return;
     }
     // NUL would read as the first half of a two-code key; bytes above 127 are
@@ -229,7 +227,7 @@ static void finish_csi(key_decoder &d, int final, std::deque<int> &out)
 static void finish_ss3(int final, std::deque<int> &out)
 {
     if (final == 'M') {
-        out.push_back(13); // keypad ENTER
+        out.push_back(KEY_RETURN); // keypad ENTER
         return;
     }
     int scan = letter_scan(final);
@@ -257,7 +255,7 @@ static int letter_scan(int final)
     case 'Q':
     case 'R':
     case 'S':
-        return 59 + (final - 'P');
+        return KEY_F1 + (final - 'P');
     default:
         return 0;
     }

@@ -3,7 +3,7 @@
 // from the I/O so both can be fed directly.
 //
 // Codes: characters as typed, RETURN 13, BACKSPACE 8, ESC 27, TAB 9; a special
-// key is 0 followed by its PC scan code (console.h). F12 in the window is the
+// key is 0 followed by its PC scan code (keycodes.h). F12 in the window is the
 // screenshot marker KEY_SCREENSHOT (internal.h), never a key.
 #pragma once
 

@@ -13,7 +13,6 @@
 namespace
 {
 
-constexpr int RETURN_KEY = 13;
 // Queue marker: the keys behind it are typed only once the program waits for
 // a key, so a discard of waiting keys stops here.
 constexpr int KEY_BARRIER = -3;
@@ -65,11 +64,13 @@ int h_mouse_get(int *x, int *y);
 void h_mouse_set(int x, int y);
 void h_mouse_range(int xmin, int xmax, int ymin, int ymax);
 void h_notice(const char *text);
+end_policy h_policy();
 
 constexpr backend HEADLESS = {
     h_write,    h_text_colours, h_clear_console, h_read_key,   h_key_waiting,  h_read_char,
     h_pause,    h_video_init,   h_open_window,   h_open_error, h_close_window, h_present,
     h_shutdown, h_mouse_show,   h_mouse_get,     h_mouse_set,  h_mouse_range,  h_notice,
+    h_policy,
 };
 
 } // namespace
@@ -79,11 +80,6 @@ constexpr backend HEADLESS = {
 const backend *headless_backend()
 {
     return &HEADLESS;
-}
-
-bool headless_batch_mode()
-{
-    return h.batch != nullptr;
 }
 
 void headless_start()
@@ -289,7 +285,7 @@ int h_read_char()
                 h.keys.pop_front();
             continue;
         }
-        return k == RETURN_KEY ? '\n' : k;
+        return line_char(k);
     }
 }
 
@@ -369,6 +365,16 @@ void h_mouse_range(int xmin, int xmax, int ymin, int ymax)
 void h_notice(const char *text)
 {
     h.notice = text;
+}
+
+// A test run ends by throwing, so the test sees the end; a batch run (the
+// report tool) ends the process and has no one to press a key.
+end_policy h_policy()
+{
+    end_policy p;
+    p.throw_at_end = h.batch == nullptr;
+    p.unattended = h.batch != nullptr;
+    return p;
 }
 
 } // namespace

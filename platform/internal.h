@@ -6,9 +6,27 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/keycodes.h"
+
 // Markers that a backend's read_key may return besides key codes.
 constexpr int KEY_EOF = -1;         // input has ended
 constexpr int KEY_SCREENSHOT = -2;  // F12: save the screen here, not a key
+
+// A key as a character of line input: RETURN ends the line.
+constexpr int line_char(int key)
+{
+    return key == KEY_RETURN ? '\n' : key;
+}
+
+// How the program ends on a backend; the rest of the key path is the same for all.
+struct end_policy {
+    // end_program throws ProgramEnded instead of ending the process, so that a
+    // test can run the whole program in-process and look at what it left.
+    bool throw_at_end = false;
+    // No one is at the keyboard (the report tool): fatal_quit does not wait
+    // for a key, and the end of input names the answer that was missing.
+    bool unattended = false;
+};
 
 struct backend {
     // Console output, already formatted.
@@ -40,6 +58,9 @@ struct backend {
     // Shows a short message where the user looks while graphics mode is on
     // (the window's title), for a few seconds.
     void (*notice)(const char* text);
+    // How the program ends, asked at each end (the headless backend changes
+    // between test runs and batch runs).
+    end_policy (*policy)();
 };
 
 // Selects the backend in use; the headless one until another is selected.
@@ -62,8 +83,6 @@ void console_text_line(const char* s);
 const std::uint8_t* font_glyph(unsigned char c);
 // The headless backend (tests and the report tool).
 const backend* headless_backend();
-// True while the headless backend runs in batch mode (report tool).
-bool headless_batch_mode();
 // Forgets the dispatch state (pushed-back key and character, pointer range,
 // fatal hook, last graphics result); used when the headless backend restarts.
 void core_reset();

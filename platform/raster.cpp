@@ -6,6 +6,7 @@
 // Figures are clipped before they are rasterized, in 64-bit (or 128-bit)
 // arithmetic, so their cost depends on the visible part only and no integer
 // coordinate, however large, can overflow.
+#include "platform/angles.h"
 #include "platform/graphics.h"
 #include "platform/internal.h"
 
@@ -37,8 +38,6 @@ constexpr double PX_LIMIT = 1.0e9;
 
 // Degrees of slack when an arc pixel's angle is compared with the arc's ends.
 constexpr double ANGLE_EPS = 1.0e-7;
-
-constexpr double PI = 3.141592653589793;
 
 struct rect {
     i64 x0, y0, x1, y1; // inclusive, absolute screen pixels
@@ -288,13 +287,13 @@ void pieslice(int x, int y, int a0, int a1, int r)
         for (i64 px_ = xlo; px_ <= xhi; ++px_) {
             const i64 dx = px_ - cx;
             const double a =
-                std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * 180.0 / PI;
+                degrees(std::atan2(static_cast<double>(-dy), static_cast<double>(dx)));
             if ((dx == 0 && dy == 0) || angle_in(a, start, span))
                 fill_span(py, px_, px_, fc, clip);
         }
     }
     draw_circle_points(cx, cy, r, start, span);
-    const double s = start * PI / 180.0, e = (start + span) * PI / 180.0;
+    const double s = radians(start), e = radians(start + span);
     const i64 ex0 = cx + std::llround(r * std::cos(s)), ey0 = cy - std::llround(r * std::sin(s));
     const i64 ex1 = cx + std::llround(r * std::cos(e)), ey1 = cy - std::llround(r * std::sin(e));
     if (span < 360.0) {
@@ -660,7 +659,7 @@ void draw_circle_points(i64 cx, i64 cy, i64 r, double start, double span)
         // dy counts downwards on screen; angles count upwards.
         if (!full) {
             const double a =
-                std::atan2(static_cast<double>(-dy), static_cast<double>(dx)) * 180.0 / PI;
+                degrees(std::atan2(static_cast<double>(-dy), static_cast<double>(dx)));
             if (!angle_in(a, start, span))
                 return;
         }

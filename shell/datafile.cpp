@@ -18,6 +18,7 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "model/record.h"
+#include "shell/testing.h"
 #include "ui/choice.h"
 
 // --- constants ---

@@ -36,20 +36,3 @@ bool append_record(const char* filename, const locodata& rec, std::string* why,
 // temporaries that an earlier, killed replace left are removed first. On false
 // the old file is untouched.
 bool replace_file(const std::string& path, const std::string& text, std::string* why);
-
-// Steps of a file write, for the test seam below.
-enum datafile_step {
-    DF_TMPFILE, // the unnamed temporary file; failing it falls back to a named one
-    DF_OPEN,    // open (temporary file, or the file to append to)
-    DF_WRITE,   // the one write of the new bytes
-    DF_FSYNC,   // flush to disk
-    DF_LINK,    // the unnamed temporary file given its temporary name
-    DF_CLOSE,
-    DF_RENAME,   // temporary file over the old one
-    DF_SYNC_DIR, // the directory entry to disk
-    DF_STEPS
-};
-
-// Test seam: when set, called before each step; a non-zero result (an errno
-// value) makes that step fail as if the system had returned it.
-extern int (*datafile_fault)(int step);

@@ -14,6 +14,7 @@
 #include "platform/graphics.h"
 #include "shell/datafile.h"
 #include "model/loco.h"
+#include "model/record.h"
 #include "ui/choice.h"
 #include "ui/field.h"
 
@@ -67,18 +68,11 @@ void erase_text(int x0, int y0, const char* s)
 // The first field of the record that is not a finite number, or nullptr.
 const char* non_finite_field(const locodata& r)
 {
-    struct named {
-        const char* name;
-        double v;
-    };
-    const named all[] = {{"yg", r.yg}, {"pk", r.pk}, {"eh", r.eh},   {"em", r.em},   {"qf", r.qf},
-                         {"qt", r.qt}, {"tm", r.tm}, {"ab", r.ab},   {"db", r.db},   {"dd1", r.dd1},
-                         {"pr", r.pr}, {"ao", r.ao}, {"pw", r.pw},   {"lap", r.lap}, {"eg", r.eg},
-                         {"es", r.es}, {"cs", r.cs}, {"d1c", r.d1c}, {"fa", r.fa},   {"ka", r.ka},
-                         {"ro", r.ro}};
-    for (const named& n : all)
-        if (!std::isfinite(n.v))
-            return n.name;
+    for (int i = 0; i < DIMENSIONS; ++i) {
+        const record_dimension d = dimension_at(i);
+        if (!std::isfinite(r.*d.member))
+            return d.name;
+    }
     return nullptr;
 }
 

@@ -21,9 +21,6 @@
 
 constexpr int MAX_RUNS = 5;
 constexpr double QUIT_ANGLE = 99; // an angle this large or larger ends the runs
-constexpr int ROW_X = 50;         // angle column of the events table
-constexpr int ROW_Y0 = 320;       // row n stands at ROW_Y0 + ROW_STEP * n
-constexpr int ROW_STEP = 15;
 constexpr int PROMPT_X = 50, PROMPT_Y = 450;
 constexpr int ANGLE_X = 500; // where the moving picture takes its angle
 constexpr int STOP_Y = 465;
@@ -72,7 +69,7 @@ static void ovals(int &run, double &w, double mean_valve, double &maxdie)
     grid(x->lap, x->pw);
     outtextxy(PROMPT_X, PROMPT_Y, PROMPT);
     while (run <= MAX_RUNS) {
-        gdouble(ROW_X, ROW_Y0 + ROW_STEP * run, &w);
+        gdouble(EVENTS_X, EVENTS_Y0 + EVENTS_STEP * run, &w);
         if (w >= QUIT_ANGLE)
             break;
         sweep(run, w, mean_valve, &maxdie);
@@ -82,7 +79,7 @@ static void ovals(int &run, double &w, double mean_valve, double &maxdie)
     }
     setcolor(LIGHTGRAY);
     if (w == QUIT_ANGLE)
-        outtextxy(ROW_X, ROW_Y0 + ROW_STEP * run, "99");
+        outtextxy(EVENTS_X, EVENTS_Y0 + EVENTS_STEP * run, "99");
     outtextxy(PROMPT_X, PROMPT_Y, PROMPT);
 }
 

@@ -16,7 +16,6 @@
 
 // --- constants ---
 
-constexpr int KEY_RETURN = 13;
 constexpr int NUM_LEN = 10;   // characters of a typed number
 constexpr int VALUE_LEN = 11; // characters of a formatted value shown after a label
 

@@ -6,9 +6,6 @@
 #include "platform/console.h"
 #include "platform/graphics.h"
 
-constexpr int KEY_RETURN = 13;
-constexpr int KEY_BACKSPACE = 8;
-
 // Takes keys until RETURN or len characters; see the header for the rules.
 std::string line_entry(int len, int xpos, int ypos, int erase_colour, int draw_colour,
                        entry_keys accept)

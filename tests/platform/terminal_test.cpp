@@ -1,12 +1,14 @@
 // The terminal reader on a real pipe as standard input: sequences split across
 // reads, a lone ESC told apart by its timeout, line ends, end of input.
 
+#include "platform/console.h"
 #include "platform/desktop_parts.h"
 #include "platform/internal.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -107,6 +109,105 @@ TEST_F(DesktopTerminal, LineInputEndsLinesAndInput)
     for (int c; (c = term_read_char()) != -1;)
         got += static_cast<char>(c);
     EXPECT_EQ(got, "12.5\n7\n");
+}
+
+// The program's key path (getch, kbhit, discard_keys, con_getc) on the
+// desktop backend before a window opens, when keys come from the terminal.
+class DesktopKeyPath : public DesktopTerminal
+{
+  protected:
+    void SetUp() override
+    {
+        DesktopTerminal::SetUp();
+        set_backend(desktop_backend());
+    }
+    void TearDown() override
+    {
+        set_backend(nullptr);
+        DesktopTerminal::TearDown();
+    }
+};
+
+TEST_F(DesktopKeyPath, GetchTakesTheKeyKbhitLookedAtAndDiscardDropsTheRest)
+{
+    send("ab");
+    EXPECT_NE(kbhit(), 0);
+    EXPECT_NE(kbhit(), 0); // looking twice takes nothing
+    EXPECT_EQ(getch(), 'a');
+    discard_keys();
+    EXPECT_EQ(kbhit(), 0);
+    send("z");
+    EXPECT_EQ(getch(), 'z');
+}
+
+struct held_case {
+    const char *name;
+    const char *typed; // kbhit looks at the first key of these bytes
+    const char *line;  // what line input then reads
+    int next;          // the key after the line, with an 'x' typed last
+};
+
+void PrintTo(const held_case &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DesktopHeldKey : public DesktopKeyPath, public testing::WithParamInterface<held_case>
+{
+};
+
+// Line input starts with the key kbhit looked at: a character as typed, RETURN
+// as the end of the line, and a special key as nothing, neither of its codes
+// left for a later key read.
+TEST_P(DesktopHeldKey, LineInputStartsWithIt)
+{
+    send(GetParam().typed);
+    ASSERT_NE(kbhit(), 0);
+    char buf[16];
+    ASSERT_TRUE(con_fgets(buf, sizeof buf));
+    EXPECT_EQ(std::string(buf), GetParam().line);
+    send("x");
+    EXPECT_EQ(getch(), GetParam().next);
+}
+
+const held_case HELD_CASES[] = {
+    {"character", "57\n", "57\n", 'x'},
+    {"return", "\r8\n", "\n", '8'},
+    {"special_key", "\x1b[A9\n", "9\n", 'x'},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, DesktopHeldKey, testing::ValuesIn(HELD_CASES),
+                         [](const testing::TestParamInfo<held_case> &i) { return i.param.name; });
+
+using DesktopKeyPathDeathTest = DesktopKeyPath;
+
+// Ended input is a waiting key that no discard removes and line input reads as
+// its end; the next key wait says so and the process ends with status 1.
+TEST_F(DesktopKeyPathDeathTest, EndOfInputEndsTheProcessWithStatusOne)
+{
+    send("ab");
+    end_input();
+    discard_keys();
+    EXPECT_NE(kbhit(), 0);
+    EXPECT_EQ(con_getc(), -1);
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO); // the console, where the matcher reads
+            getch();
+        },
+        testing::ExitedWithCode(1), "^\ninput ended\n$");
+}
+
+// Someone is at the keyboard: the fatal message waits for a key before the end.
+TEST_F(DesktopKeyPathDeathTest, FatalQuitWaitsForAKeyAndEndsWithStatusOne)
+{
+    send("k");
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            fatal_quit("boom\n");
+        },
+        testing::ExitedWithCode(1), "^boom\nany key to quit\n$");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/datafile.h"
+#include "shell/testing.h"
 #include "model/record.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"

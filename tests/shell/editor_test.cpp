@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -279,3 +280,45 @@ INSTANTIATE_TEST_SUITE_P(
                     "gear cannot be assembled: eccentric rod ro not longer than return crank ao in "
                     "BACKSET"},
         broken_pass{8, "1", "set points too far apart in SEEKER"}));
+
+namespace
+{
+
+// A record field that holds no number, and its name in the data file.
+struct unsaveable {
+    double locodata::*member;
+    const char* name;
+};
+
+void PrintTo(const unsaveable& u, std::ostream* os)
+{
+    *os << u.name;
+}
+
+class ShellEditorUnsaveable : public ShellEditor, public ::testing::WithParamInterface<unsaveable>
+{
+};
+
+} // namespace
+
+// A record that still holds something other than a finite number after a
+// pass is never written; the strip names the field by its name in the file.
+TEST_P(ShellEditorUnsaveable, IsRefusedWithTheFieldsName)
+{
+    x->*GetParam().member = NAN;
+    // A pass of RETURNs (undone: the gear cannot be assembled), no more
+    // changes, save under the old title, and a key for the refusal.
+    run("Y" + first_fields + "\r" + later_fields + "\r" + " " + "N" + "Y" + "\r" + " ");
+    EXPECT_TRUE(dir_names().empty());
+    const std::string why =
+        std::string("not saved: ") + GetParam().name + " is not a finite number; any key";
+    EXPECT_TRUE(strip_text(50, 155, why.c_str())) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, ShellEditorUnsaveable,
+                         ::testing::Values(unsaveable{&locodata::yg, "yg"},
+                                           unsaveable{&locodata::dd1, "dd1"},
+                                           unsaveable{&locodata::ro, "ro"}),
+                         [](const ::testing::TestParamInfo<unsaveable>& i) {
+                             return i.param.name;
+                         });
