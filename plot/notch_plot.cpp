@@ -10,7 +10,7 @@
 
 // --- constants ---
 
-static constexpr double PANEL_GAP = 40; // between the two charts
+static constexpr double PANEL_GAP = 34; // between the charts
 static const char* const END_NAME[2] = {"front", "back"};
 
 // --- internal declarations ---
@@ -24,7 +24,7 @@ static void shade_unsolved(const chart& c, const notch_curves& nc);
 
 // --- public routines ---
 
-// Two charts over one axis of angles: cut-off above, lead and port opening below.
+// Cut-off, port opening and lead, one chart each over the angles.
 plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double exlap,
                        const plot_target& t)
 {
@@ -66,47 +66,40 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
     for (int e = 0; e < 2; e++)
         legend.push_back({std::string(END_NAME[e]) + " cut-off", cut_pen[e]});
     for (int e = 0; e < 2; e++)
-        legend.push_back({std::string(END_NAME[e]) + " lead", lead_pen[e]});
-    for (int e = 0; e < 2; e++)
         legend.push_back({std::string(END_NAME[e]) + " port opening", port_pen[e]});
+    for (int e = 0; e < 2; e++)
+        legend.push_back({std::string(END_NAME[e]) + " lead", lead_pen[e]});
     if (solved < static_cast<int>(angles.size()))
         legend.push_back({"cannot be assembled", {BAND, 1, 0}, true});
     const double legend_w = legend_width(cr, legend);
 
+    // three charts over one axis of angles; lead has its own, as its few
+    // hundredths of variation would be lost beside the port opening
     const rect all = chart_area(pg, top + 30, legend_w, pg.height - BOTTOM_ROOM);
-    const double upper_h = (all.h - PANEL_GAP) / 2;
+    const double panel_h = (all.h - 2 * PANEL_GAP) / 3;
     const tick_set wt = nice_ticks(nc.w.data(), static_cast<int>(nc.w.size()), 17);
     // the angles' own range, so that the curves meet the frame
-    axis wa = axis_of(wt, "lift-arm angle (degrees)");
+    axis wa = axis_of(wt, "");
     wa.lo = nc.w.front();
     wa.hi = nc.w.back() > wa.lo ? nc.w.back() : wa.lo + 1;
-
-    std::vector<double> cuts = nc.cut[0];
-    cuts.insert(cuts.end(), nc.cut[1].begin(), nc.cut[1].end());
-    cuts.push_back(0);
-    chart upper{cr, {all.x, all.y, all.w, upper_h}, wa,
-                axis_of(nice_ticks(cuts.data(), static_cast<int>(cuts.size()), 11),
-                        "cut-off (% of stroke)")};
-    upper.x.title.clear(); // the lower chart names the shared axis
-
-    std::vector<double> lengths = {0};
-    for (int e = 0; e < 2; e++) {
-        lengths.insert(lengths.end(), nc.lead[e].begin(), nc.lead[e].end());
-        lengths.insert(lengths.end(), nc.port[e].begin(), nc.port[e].end());
-    }
-    chart lower{cr, {all.x, all.y + upper_h + PANEL_GAP, all.w, upper_h}, wa,
-                axis_of(nice_ticks(lengths.data(), static_cast<int>(lengths.size()), 11),
-                        "lead, port opening (length)")};
-
+    const std::vector<double>* data[3][2] = {
+        {&nc.cut[0], &nc.cut[1]}, {&nc.port[0], &nc.port[1]}, {&nc.lead[0], &nc.lead[1]}};
+    const pen* pens[3] = {cut_pen, port_pen, lead_pen};
+    const char* titles[3] = {"cut-off (% of stroke)", "port opening (length)", "lead (length)"};
     const int n = static_cast<int>(nc.w.size());
-    for (const chart* c : {&upper, &lower}) {
-        shade_unsolved(*c, nc);
-        chart_axes(*c);
-    }
-    for (int e = 0; e < 2; e++) {
-        chart_series(upper, nc.w.data(), nc.cut[e].data(), n, cut_pen[e]);
-        chart_series(lower, nc.w.data(), nc.lead[e].data(), n, lead_pen[e]);
-        chart_series(lower, nc.w.data(), nc.port[e].data(), n, port_pen[e]);
+    for (int k = 0; k < 3; k++) {
+        std::vector<double> ys = *data[k][0];
+        ys.insert(ys.end(), data[k][1]->begin(), data[k][1]->end());
+        if (k == 0)
+            ys.push_back(0); // cut-off from nothing up
+        chart c{cr, {all.x, all.y + k * (panel_h + PANEL_GAP), all.w, panel_h}, wa,
+                axis_of(nice_ticks(ys.data(), static_cast<int>(ys.size()), 6), titles[k])};
+        if (k == 2)
+            c.x.title = "lift-arm angle (degrees)";
+        shade_unsolved(c, nc);
+        chart_axes(c);
+        for (int e = 0; e < 2; e++)
+            chart_series(c, nc.w.data(), data[k][e]->data(), n, pens[k][e]);
     }
     draw_legend(cr, all.x + all.w + LEGEND_ROOM, all.y, legend);
     end_page(pg, res);
