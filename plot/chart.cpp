@@ -17,10 +17,9 @@ static constexpr double DASH_PATTERN[DASHES][4] = {
 static constexpr int DASH_LEN[DASHES] = {0, 2, 2, 4};
 
 const std::vector<spot> AROUND = {
-    {0.4, -0.3, 0, 1},   {0.4, 0.3, 0, 0},   {-0.4, -0.3, 1, 1}, {-0.4, 0.3, 1, 0},
-    {0, -0.5, 0.5, 1},   {0, 0.5, 0.5, 0},   {0.6, 0, 0, 0.5},   {-0.6, 0, 1, 0.5},
-    {0.9, -1.2, 0, 1},   {0.9, 1.2, 0, 0},   {-0.9, -1.2, 1, 1}, {-0.9, 1.2, 1, 0},
-    {0, -1.8, 0.5, 1},   {0, 1.8, 0.5, 0},
+    {0.4, -0.3, 0, 1},  {0.4, 0.3, 0, 0},  {-0.4, -0.3, 1, 1}, {-0.4, 0.3, 1, 0}, {0, -0.5, 0.5, 1},
+    {0, 0.5, 0.5, 0},   {0.6, 0, 0, 0.5},  {-0.6, 0, 1, 0.5},  {0.9, -1.2, 0, 1}, {0.9, 1.2, 0, 0},
+    {-0.9, -1.2, 1, 1}, {-0.9, 1.2, 1, 0}, {0, -1.8, 0.5, 1},  {0, 1.8, 0.5, 0},
 };
 
 // --- internal declarations ---
@@ -28,8 +27,8 @@ const std::vector<spot> AROUND = {
 static std::string tick_text(double v, double step);
 static std::vector<double> tick_values(const axis& a);
 static double held(double v);
-static rect text_box(cairo_t* cr, double x, double y, const std::string& s, double size,
-                     double ax, double ay, double* bx, double* by);
+static rect text_box(cairo_t* cr, double x, double y, const std::string& s, double size, double ax,
+                     double ay, double* bx, double* by);
 
 // --- public routines ---
 
@@ -217,8 +216,8 @@ rect place_label(cairo_t* cr, label_space& space, double x, double y, const std:
     const spot* chosen = spots.empty() ? nullptr : &spots[0];
     for (const spot& sp : spots) {
         double bx, by;
-        const rect r = text_box(cr, x + sp.dx * size, y + sp.dy * size, s, size, sp.ax, sp.ay,
-                                &bx, &by);
+        const rect r =
+            text_box(cr, x + sp.dx * size, y + sp.dy * size, s, size, sp.ax, sp.ay, &bx, &by);
         if (r.x < bd.x || r.y < bd.y || r.x + r.w > bd.x + bd.w || r.y + r.h > bd.y + bd.h)
             continue;
         const bool clear = std::none_of(space.taken.begin(), space.taken.end(),
@@ -337,8 +336,8 @@ static double held(double v)
 }
 
 // The box of the text placed at an anchor, and its baseline origin.
-static rect text_box(cairo_t* cr, double x, double y, const std::string& s, double size,
-                     double ax, double ay, double* bx, double* by)
+static rect text_box(cairo_t* cr, double x, double y, const std::string& s, double size, double ax,
+                     double ay, double* bx, double* by)
 {
     const double w = text_width(cr, s, size);
     const double top = -ASCENT * size, bottom = DESCENT * size;

@@ -85,7 +85,8 @@ rect draw_text(cairo_t* cr, double x, double y, const std::string& s, double siz
 // The width of the text at the given size.
 double text_width(cairo_t* cr, const std::string& s, double size);
 // The page's title, centred at the top; returns the height it took.
-double draw_title(cairo_t* cr, double page_w, const std::string& title, const std::string& subtitle);
+double draw_title(cairo_t* cr, double page_w, const std::string& title,
+                  const std::string& subtitle);
 
 // The grid, frame, tick labels and axis titles of the chart.
 void chart_axes(const chart& c);

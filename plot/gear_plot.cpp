@@ -17,12 +17,12 @@ static constexpr double ARC_SPAN = 0.6;   // of the link's tail pr: slot either 
 
 // Pin letters, in the order of the points of one position (see pin_points).
 static const char* const PIN_LETTER[PINS] = {"a", "b", "d", "d1", "c", "s", "g", "e", "m",
-                                             "t", "q", "p", "h", "r", "o", "k", "f"};
+                                             "t", "q", "p", "h",  "r", "o", "k", "f"};
 // Members as pairs of pin indexes: crank, connecting rod, crosshead arm, drop
 // arm, union link, combination lever (s to e and s to g: e lies beyond g or g
 // beyond e, as the valve admits inside or outside), radius rod, lifting link,
 // lifting arm, return crank, eccentric rod, link tail.
-static const int MEMBER[][2] = {{0, 1}, {1, 2},  {2, 3}, {3, 4},  {4, 5},   {5, 7},   {5, 6},
+static const int MEMBER[][2] = {{0, 1},  {1, 2}, {2, 3},  {3, 4},  {4, 5},   {5, 7},  {5, 6},
                                 {7, 12}, {8, 9}, {9, 10}, {0, 14}, {14, 13}, {13, 11}};
 static const int MEMBERS = sizeof MEMBER / sizeof MEMBER[0];
 static const bool FIXED[PINS] = {true,  false, false, false, false, false, false, false, false,
@@ -87,8 +87,8 @@ plot_result plot_gear(study_gear& sg, double w, const std::vector<double>& crank
             sub += " " + degrees(cranks[i]);
         sub += ")";
     }
-    const double top = draw_title(cr, pg.width, std::string(sg.g.loco.name) + ": the gear to scale",
-                                  sub);
+    const double top =
+        draw_title(cr, pg.width, std::string(sg.g.loco.name) + ": the gear to scale", sub);
     rect area = chart_area(pg, top + 24, 0, pg.height - BOTTOM_ROOM - FONT_TEXT * 2.4);
     // one scale for both axes, the drawing centred
     const double pad = 0.06 * std::max(x1 - x0, y1 - y0);
@@ -100,7 +100,9 @@ plot_result plot_gear(study_gear& sg, double w, const std::vector<double>& crank
     const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
     const double hw = area.w / scale / 2, hh = area.h / scale / 2;
     const tick_set ts = nice_ticks_range(cx - hw, cx + hw, 13);
-    chart c{cr, area, {cx - hw, cx + hw, ts.step, "length unit of the record, along the cylinder"},
+    chart c{cr,
+            area,
+            {cx - hw, cx + hw, ts.step, "length unit of the record, along the cylinder"},
             {cy - hh, cy + hh, ts.step, "above the cylinder centre line"}};
     chart_axes(c);
 
@@ -155,8 +157,8 @@ static position pin_points(const study_gear& sg, double xg)
     const locodata& r = g.loco;
     position ps;
     const double pts[PINS][2] = {
-        {r.db, 0},  {q.xb, q.yb}, {q.xd, 0},    {q.xc, 0},    {q.xc, -r.d1c}, {q.xs, q.ys},
-        {xg, r.yg}, {q.xe, q.ye}, {q.xm, q.ym}, {q.xt, q.yt}, {g.xq, g.yq},   {g.xp, g.yp},
+        {r.db, 0},    {q.xb, q.yb}, {q.xd, 0},    {q.xc, 0},    {q.xc, -r.d1c}, {q.xs, q.ys},
+        {xg, r.yg},   {q.xe, q.ye}, {q.xm, q.ym}, {q.xt, q.yt}, {g.xq, g.yq},   {g.xp, g.yp},
         {q.xh, q.yh}, {q.xr, q.yr}, {q.xo, q.yo}, {r.db, r.ka}, {r.db, r.fa}};
     for (int i = 0; i < PINS; i++) {
         ps.x[i] = pts[i][0];

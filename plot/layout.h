@@ -8,10 +8,10 @@
 #include "plot/page.h"
 #include "plot/plots.h"
 
-constexpr double MARGIN = 24;        // round the page's content
-constexpr double LEFT_ROOM = 96;     // y tick labels and title
-constexpr double BOTTOM_ROOM = 70;   // x tick labels and title
-constexpr double LEGEND_ROOM = 20;   // between the chart and its legend
+constexpr double MARGIN = 24;      // round the page's content
+constexpr double LEFT_ROOM = 96;   // y tick labels and title
+constexpr double BOTTOM_ROOM = 70; // x tick labels and title
+constexpr double LEGEND_ROOM = 20; // between the chart and its legend
 
 // Opens the page for the target, or sets res to cannot_write.
 bool start_page(plot_page& pg, const plot_target& t, plot_result& res);

@@ -55,9 +55,9 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
     if (!start_page(pg, t, res))
         return res;
     cairo_t* cr = pg.cr;
-    const double top = draw_title(cr, pg.width, std::string(sg.g.loco.name) + ": notch curves",
-                                  "negative lift-arm angles run backward; exhaust lap " +
-                                      number(exlap));
+    const double top =
+        draw_title(cr, pg.width, std::string(sg.g.loco.name) + ": notch curves",
+                   "negative lift-arm angles run backward; exhaust lap " + number(exlap));
 
     const pen cut_pen[2] = {{SERIES_COLOUR[0], 2.2, 0}, {SERIES_COLOUR[1], 2.2, 1}};
     const pen lead_pen[2] = {{SERIES_COLOUR[2], 2.2, 0}, {SERIES_COLOUR[2], 2.2, 1}};
@@ -92,7 +92,9 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
         ys.insert(ys.end(), data[k][1]->begin(), data[k][1]->end());
         if (k == 0)
             ys.push_back(0); // cut-off from nothing up
-        chart c{cr, {all.x, all.y + k * (panel_h + PANEL_GAP), all.w, panel_h}, wa,
+        chart c{cr,
+                {all.x, all.y + k * (panel_h + PANEL_GAP), all.w, panel_h},
+                wa,
                 axis_of(nice_ticks(ys.data(), static_cast<int>(ys.size()), 6), titles[k])};
         if (k == 2)
             c.x.title = "lift-arm angle (degrees)";

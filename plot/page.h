@@ -10,7 +10,7 @@
 enum class plot_format { svg, pdf, png };
 
 constexpr const char* PLOT_EXTENSIONS = ".svg, .pdf and .png"; // as told to the user
-constexpr double PAGE_W = 1200, PAGE_H = 850; // the layout's frame (drawing units)
+constexpr double PAGE_W = 1200, PAGE_H = 850;                  // the layout's frame (drawing units)
 
 // The format that the file name's extension asks for (case ignored); false
 // when it names none of them.

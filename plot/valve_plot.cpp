@@ -16,14 +16,14 @@ static const char* const END_NAME[2] = {"front", "back"};
 static const char* const EVENT_NAME[4] = {"admission", "cut-off", "release", "compression"};
 // Event labels go above a point on the upper half of the motion, below one on
 // the lower half, so they stay off the curve's hump.
-static const std::vector<spot> ABOVE = {
-    {0.6, -0.5, 0, 1},  {-0.6, -0.5, 1, 1}, {0, -0.8, 0.5, 1},  {0.8, -1.6, 0, 1},
-    {-0.8, -1.6, 1, 1}, {0, -2.0, 0.5, 1},  {1.2, -2.8, 0, 1},  {-1.2, -2.8, 1, 1},
-    {0.6, 0.5, 0, 0},   {-0.6, 0.5, 1, 0},  {0.8, 1.6, 0, 0},   {-0.8, 1.6, 1, 0}};
-static const std::vector<spot> BELOW = {
-    {0.6, 0.5, 0, 0},   {-0.6, 0.5, 1, 0},  {0, 0.8, 0.5, 0},   {0.8, 1.6, 0, 0},
-    {-0.8, 1.6, 1, 0},  {0, 2.0, 0.5, 0},   {1.2, 2.8, 0, 0},   {-1.2, 2.8, 1, 0},
-    {0.6, -0.5, 0, 1},  {-0.6, -0.5, 1, 1}, {0.8, -1.6, 0, 1},  {-0.8, -1.6, 1, 1}};
+static const std::vector<spot> ABOVE = {{0.6, -0.5, 0, 1}, {-0.6, -0.5, 1, 1}, {0, -0.8, 0.5, 1},
+                                        {0.8, -1.6, 0, 1}, {-0.8, -1.6, 1, 1}, {0, -2.0, 0.5, 1},
+                                        {1.2, -2.8, 0, 1}, {-1.2, -2.8, 1, 1}, {0.6, 0.5, 0, 0},
+                                        {-0.6, 0.5, 1, 0}, {0.8, 1.6, 0, 0},   {-0.8, 1.6, 1, 0}};
+static const std::vector<spot> BELOW = {{0.6, 0.5, 0, 0},   {-0.6, 0.5, 1, 0}, {0, 0.8, 0.5, 0},
+                                        {0.8, 1.6, 0, 0},   {-0.8, 1.6, 1, 0}, {0, 2.0, 0.5, 0},
+                                        {1.2, 2.8, 0, 0},   {-1.2, 2.8, 1, 0}, {0.6, -0.5, 0, 1},
+                                        {-0.6, -0.5, 1, 1}, {0.8, -1.6, 0, 1}, {-0.8, -1.6, 1, 1}};
 
 // --- public routines ---
 
@@ -73,8 +73,8 @@ plot_result plot_valve(study_gear& sg, double w, double exlap, const plot_target
     cairo_t* cr = pg.cr;
     const double top = draw_title(
         cr, pg.width, std::string(r.name) + ": valve motion at lift-arm angle " + degrees(w),
-        "equivalent simple-harmonic motion " + number(h.mean, 3) + " + " +
-            number(h.amplitude, 4) + " sin(\u03b8 + " + degrees(std::round(h.advance_deg * 10) / 10) +
+        "equivalent simple-harmonic motion " + number(h.mean, 3) + " + " + number(h.amplitude, 4) +
+            " sin(\u03b8 + " + degrees(std::round(h.advance_deg * 10) / 10) +
             "); \u03b8 crank angle from the front dead centre in the direction of running");
 
     const pen valve_pen{SERIES_COLOUR[0], 2.4, 0}, shm_pen{SERIES_COLOUR[6], 1.4, 1};

@@ -16,7 +16,7 @@
 
 // --- constants ---
 
-constexpr int MAX_ANGLES = 100000;      // a range this long is a mistake, not a plot
+constexpr int MAX_ANGLES = 100000; // a range this long is a mistake, not a plot
 constexpr int MIN_PIXELS = 100, MAX_PIXELS = 4000;
 
 enum class plot_kind { ovals, notch, valve, gear };
@@ -28,10 +28,10 @@ struct plot_options {
     double exlap = 0;
     std::string out;
     int width = 1200, height = 850;
-    std::vector<double> angles;        // ovals
+    std::vector<double> angles;           // ovals
     double from = -30, to = 30, step = 1; // notch
-    double angle = 0;                  // valve, gear
-    std::vector<double> cranks;        // gear
+    double angle = 0;                     // valve, gear
+    std::vector<double> cranks;           // gear
 };
 
 // --- internal declarations ---
@@ -127,8 +127,8 @@ static void run_plot(const plot_options& opt)
                      opt.out.c_str(), PLOT_EXTENSIONS);
         throw CLI::RuntimeError(STATUS_BAD_INPUT);
     }
-    const std::vector<double> range = opt.kind == plot_kind::notch ? range_of(opt)
-                                                                    : std::vector<double>();
+    const std::vector<double> range =
+        opt.kind == plot_kind::notch ? range_of(opt) : std::vector<double>();
     load_loco(opt.loco);
     auto sg = open_study(opt.ro_criterion);
     plot_result res;
@@ -143,8 +143,8 @@ static void run_plot(const plot_options& opt)
         res = plot_valve(*sg, opt.angle, opt.exlap, t);
         break;
     case plot_kind::gear:
-        res = plot_gear(*sg, opt.angle, opt.cranks.empty() ? std::vector<double>{0} : opt.cranks,
-                        t);
+        res =
+            plot_gear(*sg, opt.angle, opt.cranks.empty() ? std::vector<double>{0} : opt.cranks, t);
         break;
     }
     for (const std::string& note : res.notes)
@@ -174,7 +174,8 @@ static std::vector<double> range_of(const plot_options& opt)
     }
     const double n = std::floor((opt.to - opt.from) / opt.step + 1e-9);
     if (!(n < MAX_ANGLES)) {
-        std::fprintf(stderr, "walschaerts-report: --from, --to and --step give more than %d angles\n",
+        std::fprintf(stderr,
+                     "walschaerts-report: --from, --to and --step give more than %d angles\n",
                      MAX_ANGLES);
         throw CLI::RuntimeError(STATUS_BAD_INPUT);
     }

@@ -29,7 +29,8 @@ namespace
 // A fresh empty directory of this test's own.
 std::string fresh_dir(const std::string& name)
 {
-    const std::string dir = testing::TempDir() + "plot_run." + std::to_string(::getpid()) + "." + name;
+    const std::string dir =
+        testing::TempDir() + "plot_run." + std::to_string(::getpid()) + "." + name;
     spawn_run({"rm", "-rf", dir});
     ::mkdir(dir.c_str(), 0755);
     return dir;
@@ -64,9 +65,9 @@ struct svg_path {
 
 std::vector<svg_path> svg_paths(const std::string& file)
 {
-    const spawned r = spawn_run(
-        {"xmllint", "--xpath",
-         "//*[local-name()='path'][not(ancestor::*[local-name()='symbol'])]", file});
+    const spawned r =
+        spawn_run({"xmllint", "--xpath",
+                   "//*[local-name()='path'][not(ancestor::*[local-name()='symbol'])]", file});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<svg_path> out;
     for (std::size_t at = r.out.find("<path"); at != std::string::npos;
@@ -106,8 +107,7 @@ int markers(const std::vector<svg_path>& ps)
 int pin_sets(const std::vector<svg_path>& ps)
 {
     return static_cast<int>(std::count_if(ps.begin(), ps.end(), [](const svg_path& p) {
-        return p.style.find("fill:rgb(100%,100%,100%)") != std::string::npos &&
-               p.moves >= 10;
+        return p.style.find("fill:rgb(100%,100%,100%)") != std::string::npos && p.moves >= 10;
     }));
 }
 int bands(const std::vector<svg_path>& ps)
@@ -178,8 +178,7 @@ TEST(PlotSvg, OvalsDrawOneCurveAndOneLegendLinePerAssembledAngle)
     const std::string dir = fresh_dir("ovals");
     const spawned two = plot({"ovals", "--angles", "20,-20", "--out", dir + "/two.svg"});
     ASSERT_EQ(two.status, 0) << two.err;
-    const spawned four =
-        plot({"ovals", "--angles", "20,-20,10,-35", "--out", dir + "/four.svg"});
+    const spawned four = plot({"ovals", "--angles", "20,-20,10,-35", "--out", dir + "/four.svg"});
     ASSERT_EQ(four.status, 0) << four.err;
     EXPECT_NE(four.err.find("lift-arm angle -35 left out"), std::string::npos) << four.err;
     for (const char* f : {"/two.svg", "/four.svg"})
@@ -225,8 +224,8 @@ TEST(PlotSvg, ValveMarksEveryEventOfBothEnds)
             found += e.admission.found + e.cutoff.found + e.release.found + e.compression.found;
         const std::string dir = fresh_dir("valve");
         const std::string file = dir + "/v.svg";
-        const spawned r = plot({"valve", "--angle", std::to_string(w), "--exhaust-lap", "2",
-                                "--out", file});
+        const spawned r =
+            plot({"valve", "--angle", std::to_string(w), "--exhaust-lap", "2", "--out", file});
         ASSERT_EQ(r.status, 0) << r.err;
         const auto ps = svg_paths(file);
         EXPECT_EQ(curves(ps), 2) << w;
@@ -283,24 +282,29 @@ TEST_P(PlotPng, HasTheSizeAskedFor)
 INSTANTIATE_TEST_SUITE_P(
     Kinds, PlotPng,
     testing::Values(
-        size_case{"ovals", {"ovals", "--angles", "15", "--width", "640", "--height", "480"}, 640, 480},
+        size_case{
+            "ovals", {"ovals", "--angles", "15", "--width", "640", "--height", "480"}, 640, 480},
         size_case{"notch", {"notch", "--width", "1000", "--height", "300"}, 1000, 300},
-        size_case{"valve", {"valve", "--angle", "10", "--width", "300", "--height", "1000"}, 300, 1000},
+        size_case{
+            "valve", {"valve", "--angle", "10", "--width", "300", "--height", "1000"}, 300, 1000},
         size_case{"gear", {"gear", "--angle", "10"}, 1200, 850}),
     [](const testing::TestParamInfo<size_case>& i) { return i.param.name; });
 
 // Every kind as PDF: one A4 landscape page that poppler renders.
 TEST(PlotPdf, EveryKindRendersAsOneLandscapePage)
 {
-    const std::vector<std::vector<std::string>> kinds = {
-        {"ovals", "--angles", "0,20"}, {"notch"}, {"valve", "--angle", "20"}, {"gear", "--angle", "20"}};
+    const std::vector<std::vector<std::string>> kinds = {{"ovals", "--angles", "0,20"},
+                                                         {"notch"},
+                                                         {"valve", "--angle", "20"},
+                                                         {"gear", "--angle", "20"}};
     for (const auto& k : kinds) {
         const std::string dir = fresh_dir("pdf");
         std::vector<std::string> args = k;
         args.insert(args.end(), {"--out", dir + "/p.pdf"});
         const spawned r = plot(args);
         ASSERT_EQ(r.status, 0) << k[0] << ": " << r.err;
-        const spawned pp = spawn_run({"pdftoppm", "-png", "-r", "20", dir + "/p.pdf", dir + "/page"});
+        const spawned pp =
+            spawn_run({"pdftoppm", "-png", "-r", "20", dir + "/p.pdf", dir + "/page"});
         ASSERT_EQ(pp.status, 0) << k[0] << ": " << pp.err;
         const image im = read_png(dir + "/page-1.png");
         EXPECT_GT(im.w, im.h) << k[0];
@@ -329,8 +333,8 @@ TEST(PlotGolden, GearMatchesTheStoredImage)
         std::ifstream src(file, std::ios::binary);
         std::ofstream dst(keep, std::ios::binary);
         dst << src.rdbuf();
-        FAIL() << differ << " bytes differ (size " << got.w << "x" << got.h << " against "
-               << want.w << "x" << want.h << "); the image drawn is in " << keep;
+        FAIL() << differ << " bytes differ (size " << got.w << "x" << got.h << " against " << want.w
+               << "x" << want.h << "); the image drawn is in " << keep;
     }
 }
 
@@ -386,16 +390,24 @@ TEST_P(PlotRefuses, InWordsWithStatusTwoAndNoFile)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlotRefuses,
     testing::Values(
-        bad_case{"jpg", {"ovals", "--angles", "10", "--out", "@/x.jpg"}, ".svg, .pdf and .png", false},
+        bad_case{
+            "jpg", {"ovals", "--angles", "10", "--out", "@/x.jpg"}, ".svg, .pdf and .png", false},
         bad_case{"none", {"gear", "--angle", "10", "--out", "@/plot"}, "unknown extension", false},
-        bad_case{"missing_dir", {"valve", "--angle", "10", "--out", "@/no/such/x.svg"},
-                 "No such file or directory", false},
+        bad_case{"missing_dir",
+                 {"valve", "--angle", "10", "--out", "@/no/such/x.svg"},
+                 "No such file or directory",
+                 false},
         bad_case{"through_file", {"notch", "--out", "@/file/x.pdf"}, "Not a directory", false},
-        bad_case{"over_dir", {"gear", "--angle", "10", "--out", "@/taken.png"}, "is a directory", false},
-        bad_case{"valve_w", {"valve", "--angle", "-35", "--out", "@/v.svg"},
-                 "cannot be assembled at lift-arm angle -35", true},
-        bad_case{"gear_w", {"gear", "--angle", "-35", "--crank", "-239", "--out", "@/g.png"},
-                 "cannot be assembled at lift-arm angle -35", true}),
+        bad_case{
+            "over_dir", {"gear", "--angle", "10", "--out", "@/taken.png"}, "is a directory", false},
+        bad_case{"valve_w",
+                 {"valve", "--angle", "-35", "--out", "@/v.svg"},
+                 "cannot be assembled at lift-arm angle -35",
+                 true},
+        bad_case{"gear_w",
+                 {"gear", "--angle", "-35", "--crank", "-239", "--out", "@/g.png"},
+                 "cannot be assembled at lift-arm angle -35",
+                 true}),
     [](const testing::TestParamInfo<bad_case>& i) { return i.param.name; });
 
 // No angle of the list assembles: nothing to draw, no file, status 1 as the

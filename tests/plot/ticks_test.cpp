@@ -86,7 +86,8 @@ TEST(Ticks, OneValueIsInsideAWidenedRange)
         EXPECT_TRUE(on_step(t.lo, t.step) && on_step(t.hi, t.step)) << one;
         EXPECT_LE(t.count, 6);
         const double m = mantissa(t.step);
-        EXPECT_TRUE(std::fabs(m - 1) < EXACT || std::fabs(m - 2) < EXACT || std::fabs(m - 5) < EXACT);
+        EXPECT_TRUE(std::fabs(m - 1) < EXACT || std::fabs(m - 2) < EXACT ||
+                    std::fabs(m - 5) < EXACT);
     }
 }
 
