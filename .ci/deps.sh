@@ -5,7 +5,8 @@
 
 WALS_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
     libbenchmark-dev libcli11-dev libx11-dev xvfb xauth xdotool tmux clang libclang-rt-14-dev
-    imagemagick nlohmann-json3-dev libnlopt-cxx-dev libcairo2-dev fonts-dejavu-core)
+    imagemagick nlohmann-json3-dev libnlopt-cxx-dev libcairo2-dev fonts-dejavu-core libxml2-utils
+    poppler-utils)
 
 wals_install_missing() {
     local missing=() pkg

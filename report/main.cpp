@@ -16,6 +16,7 @@ void add_cutoff_command(CLI::App& app);
 void add_sensitivity_command(CLI::App& app);
 void add_equalise_command(CLI::App& app);
 void add_explain_command(CLI::App& app);
+void add_plot_command(CLI::App& app);
 
 int main(int argc, char** argv)
 {
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     add_sensitivity_command(app);
     add_equalise_command(app);
     add_explain_command(app);
+    add_plot_command(app);
 
     start_batch();
     const int status = run_command_line(app, argc, argv);

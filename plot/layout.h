@@ -1,0 +1,28 @@
+// What the plots share: opening and closing the page with the result's words,
+// the place of the chart on the page, the pens of the series.
+#pragma once
+
+#include <string>
+
+#include "plot/chart.h"
+#include "plot/page.h"
+#include "plot/plots.h"
+
+constexpr double MARGIN = 24;      // round the page's content
+constexpr double LEFT_ROOM = 96;   // y tick labels and title
+constexpr double BOTTOM_ROOM = 70; // x tick labels and title
+constexpr double LEGEND_ROOM = 20; // between the chart and its legend
+
+// Opens the page for the target, or sets res to cannot_write.
+bool start_page(plot_page& pg, const plot_target& t, plot_result& res);
+// Writes the page out, or sets res to cannot_write.
+bool end_page(plot_page& pg, plot_result& res);
+// The chart's area between the title (ending at top) and a legend column of
+// width legend_w at the right, down to `bottom`.
+rect chart_area(const plot_page& pg, double top, double legend_w, double bottom);
+// The i-th series' pen: the palette in order, then again dashed.
+pen series_pen(int i);
+// An angle for people: "15°", "-2.5°".
+std::string degree_text(double v);
+// A number for people: up to `digits` significant figures.
+std::string number(double v, int digits = 4);

@@ -1,0 +1,206 @@
+// Pages on cairo's SVG, PDF and image surfaces, written through a temporary file.
+#include "plot/page.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+// --- constants ---
+
+static constexpr double A4_LONG = 841.89, A4_SHORT = 595.28; // points
+static const char* const FONT = "DejaVu Sans";
+
+// --- internal declarations ---
+
+static std::string dir_of(const std::string& path);
+static std::string base_of(const std::string& path);
+
+// --- public routines ---
+
+// The extension after the last dot of the file's own name.
+bool plot_format_of(const std::string& path, plot_format* fmt)
+{
+    const std::string base = base_of(path);
+    const std::size_t dot = base.rfind('.');
+    if (dot == std::string::npos || dot == 0)
+        return false;
+    const char* ext = base.c_str() + dot + 1;
+    if (strcasecmp(ext, "svg") == 0)
+        *fmt = plot_format::svg;
+    else if (strcasecmp(ext, "pdf") == 0)
+        *fmt = plot_format::pdf;
+    else if (strcasecmp(ext, "png") == 0)
+        *fmt = plot_format::png;
+    else
+        return false;
+    return true;
+}
+
+plot_page::~plot_page()
+{
+    discard();
+}
+
+// The temporary file first, so that a directory that cannot be written is
+// known before any drawing.
+bool plot_page::open(const std::string& path, plot_format fmt, int width_px, int height_px,
+                     std::string* err)
+{
+    discard();
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *err = "cannot write " + path + ": " +
+               (S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file");
+        return false;
+    }
+    std::string temp = dir_of(path) + "/." + base_of(path) + ".XXXXXX";
+    fd_ = ::mkstemp(temp.data());
+    if (fd_ < 0) {
+        *err = "cannot write in " + dir_of(path) + ": " + std::strerror(errno);
+        return false;
+    }
+    temp_ = temp;
+    path_ = path;
+    fmt_ = fmt;
+    write_errno_ = 0;
+    // mkstemp makes the file private; a plot is as readable as any file the user makes
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+
+    double w = width_px, h = height_px;
+    switch (fmt) {
+    case plot_format::svg:
+        surface_ = cairo_svg_surface_create_for_stream(write_out, this, w, h);
+        cairo_svg_surface_set_document_unit(surface_, CAIRO_SVG_UNIT_PX);
+        break;
+    case plot_format::pdf:
+        w = A4_LONG;
+        h = A4_SHORT;
+        surface_ = cairo_pdf_surface_create_for_stream(write_out, this, w, h);
+        break;
+    case plot_format::png:
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_px, height_px);
+        break;
+    }
+    cr = cairo_create(surface_);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        *err = std::string("cannot draw: ") + cairo_status_to_string(cairo_status(cr));
+        discard();
+        return false;
+    }
+    const double scale = std::min(w / PAGE_W, h / PAGE_H);
+    width = w / scale;
+    height = h / scale;
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+
+    // Unhinted outlines: the glyphs' shapes and advances come from the font
+    // alone, not from the machine's font settings.
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, fo);
+    cairo_font_options_destroy(fo);
+    cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    return true;
+}
+
+// Finishing the surface writes SVG and PDF; the image is encoded here. Every
+// write, the close and the rename must succeed.
+bool plot_page::close(std::string* err)
+{
+    cairo_status_t st = cairo_status(cr);
+    if (st == CAIRO_STATUS_SUCCESS) {
+        if (fmt_ == plot_format::png) {
+            cairo_surface_flush(surface_);
+            st = cairo_surface_write_to_png_stream(surface_, write_out, this);
+        } else {
+            cairo_surface_finish(surface_);
+            st = cairo_surface_status(surface_);
+        }
+    }
+    if (st != CAIRO_STATUS_SUCCESS || write_errno_ != 0) {
+        *err = "cannot write " + path_ + ": " +
+               (write_errno_ ? std::strerror(write_errno_) : cairo_status_to_string(st));
+        discard();
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+        *err = "cannot write " + path_ + ": " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    temp_.clear();
+    discard();
+    return true;
+}
+
+// --- internal routines ---
+
+// Drops the drawing and the temporary file, if any.
+void plot_page::discard()
+{
+    if (cr)
+        cairo_destroy(cr);
+    if (surface_) {
+        // finishing would write the rest of the file; the file is going anyway
+        if (fd_ >= 0)
+            write_errno_ = ECANCELED;
+        cairo_surface_destroy(surface_);
+    }
+    cr = nullptr;
+    surface_ = nullptr;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temp_.empty())
+        ::unlink(temp_.c_str());
+    temp_.clear();
+}
+
+// cairo's writer: the whole buffer, or the page remembers why not.
+cairo_status_t plot_page::write_out(void* closure, const unsigned char* data, unsigned int length)
+{
+    plot_page& pg = *static_cast<plot_page*>(closure);
+    while (length > 0 && pg.fd_ >= 0 && pg.write_errno_ == 0) {
+        const ssize_t n = ::write(pg.fd_, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            pg.write_errno_ = n < 0 ? errno : EIO;
+            break;
+        }
+        data += n;
+        length -= static_cast<unsigned int>(n);
+    }
+    return length == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The directory part of a path ("." for a bare name).
+static std::string dir_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file's own name.
+static std::string base_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}

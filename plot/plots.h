@@ -1,0 +1,46 @@
+// The plots a builder prints: oval diagrams, the notch curves, the valve's
+// motion over a revolution and the gear drawn to scale. Each draws on a study
+// gear already opened and writes one file; what went wrong comes back as a
+// value, and nothing here ends the process.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plot/page.h"
+#include "study/core.h"
+
+// Where a plot goes: the file, its format and, for PNG and SVG, its size in pixels.
+struct plot_target {
+    std::string path;
+    plot_format fmt;
+    int width, height;
+};
+
+enum class plot_fault {
+    none,
+    unassembled,    // the one angle asked for cannot be assembled
+    nothing_solved, // no angle asked for could be assembled
+    cannot_write,   // the file could not be made or written whole
+};
+
+struct plot_result {
+    plot_fault fault;
+    std::string message;            // why, when fault is not none
+    std::vector<std::string> notes; // angles left out, for the user
+};
+
+// Valve displacement against piston position for each lift-arm angle (degrees).
+// An angle whose gear cannot be assembled is left out with a note.
+plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const plot_target& t);
+// Cut-off, lead and port opening of both ends against the lift-arm angles,
+// which must rise; angles whose gear cannot be assembled are a shaded band.
+plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double exlap,
+                       const plot_target& t);
+// Valve displacement against crank angle over one revolution at lift-arm angle
+// w, its equivalent simple-harmonic motion, the lap lines and the events.
+plot_result plot_valve(study_gear& sg, double w, double exlap, const plot_target& t);
+// The gear to scale at lift-arm angle w, at each crank angle (degrees, as the
+// crank stands): the first drawn fully and labelled, the others faintly.
+plot_result plot_gear(study_gear& sg, double w, const std::vector<double>& cranks,
+                      const plot_target& t);
