@@ -13,13 +13,14 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model/loco.h"
 #include "study/core.h"
 #include "study/notch.h"
-#include "tests/plot/spawn.h"
+#include "tests/support/tool_run.h"
 
 namespace
 {
@@ -31,7 +32,7 @@ std::string fresh_dir(const std::string& name)
 {
     const std::string dir =
         testing::TempDir() + "plot_run." + std::to_string(::getpid()) + "." + name;
-    spawn_run({"rm", "-rf", dir});
+    std::filesystem::remove_all(dir);
     ::mkdir(dir.c_str(), 0755);
     return dir;
 }
@@ -49,10 +50,10 @@ std::vector<std::string> listing(const std::string& dir)
     return out;
 }
 
-spawned plot(std::vector<std::string> args)
+tool_run plot(std::vector<std::string> args)
 {
-    args.insert(args.begin(), {REPORT_EXE, "plot"});
-    return spawn_run(args);
+    args.insert(args.begin(), "plot");
+    return run_report(args);
 }
 
 // The drawn paths of an SVG (not the glyph outlines), as the XML parser
@@ -65,8 +66,8 @@ struct svg_path {
 
 std::vector<svg_path> svg_paths(const std::string& file)
 {
-    const spawned r =
-        spawn_run({"xmllint", "--xpath",
+    const tool_run r =
+        run_program({"xmllint", "--xpath",
                    "//*[local-name()='path'][not(ancestor::*[local-name()='symbol'])]", file});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<svg_path> out;
@@ -120,7 +121,7 @@ int bands(const std::vector<svg_path>& ps)
 // Each drawn text is one group of glyphs.
 int svg_texts(const std::string& file)
 {
-    const spawned r = spawn_run(
+    const tool_run r = run_program(
         {"xmllint", "--xpath", "count(//*[local-name()='g'][*[local-name()='use']])", file});
     EXPECT_EQ(r.status, 0) << r.err;
     return std::atoi(r.out.c_str());
@@ -176,13 +177,13 @@ TEST(PlotSvg, OvalsDrawOneCurveAndOneLegendLinePerAssembledAngle)
     auto sg = builtin_study();
     ASSERT_FALSE(assembles(*sg, UNASSEMBLED_W));
     const std::string dir = fresh_dir("ovals");
-    const spawned two = plot({"ovals", "--angles", "20,-20", "--out", dir + "/two.svg"});
+    const tool_run two = plot({"ovals", "--angles", "20,-20", "--out", dir + "/two.svg"});
     ASSERT_EQ(two.status, 0) << two.err;
-    const spawned four = plot({"ovals", "--angles", "20,-20,10,-35", "--out", dir + "/four.svg"});
+    const tool_run four = plot({"ovals", "--angles", "20,-20,10,-35", "--out", dir + "/four.svg"});
     ASSERT_EQ(four.status, 0) << four.err;
     EXPECT_NE(four.err.find("lift-arm angle -35 left out"), std::string::npos) << four.err;
     for (const char* f : {"/two.svg", "/four.svg"})
-        EXPECT_EQ(spawn_run({"xmllint", "--noout", dir + f}).status, 0) << f;
+        EXPECT_EQ(run_program({"xmllint", "--noout", dir + f}).status, 0) << f;
     EXPECT_EQ(curves(svg_paths(dir + "/two.svg")), 2);
     EXPECT_EQ(curves(svg_paths(dir + "/four.svg")), 3);
     // the same axes (20 and -20 bound both), so only the legend adds text
@@ -197,10 +198,10 @@ TEST(PlotSvg, NotchShadesTheAnglesThatDoNotAssemble)
     ASSERT_FALSE(assembles(*sg, -40));
     ASSERT_TRUE(assembles(*sg, -30));
     const std::string dir = fresh_dir("notch");
-    const spawned wide =
+    const tool_run wide =
         plot({"notch", "--from", "-40", "--to", "40", "--step", "0.5", "--out", dir + "/w.svg"});
     ASSERT_EQ(wide.status, 0) << wide.err;
-    const spawned inner = plot({"notch", "--out", dir + "/i.svg"}); // -30..30: all assemble
+    const tool_run inner = plot({"notch", "--out", dir + "/i.svg"}); // -30..30: all assemble
     ASSERT_EQ(inner.status, 0) << inner.err;
     const auto w = svg_paths(dir + "/w.svg"), i = svg_paths(dir + "/i.svg");
     EXPECT_EQ(curves(w), 6);
@@ -224,7 +225,7 @@ TEST(PlotSvg, ValveMarksEveryEventOfBothEnds)
             found += e.admission.found + e.cutoff.found + e.release.found + e.compression.found;
         const std::string dir = fresh_dir("valve");
         const std::string file = dir + "/v.svg";
-        const spawned r =
+        const tool_run r =
             plot({"valve", "--angle", std::to_string(w), "--exhaust-lap", "2", "--out", file});
         ASSERT_EQ(r.status, 0) << r.err;
         const auto ps = svg_paths(file);
@@ -237,9 +238,9 @@ TEST(PlotSvg, ValveMarksEveryEventOfBothEnds)
 TEST(PlotSvg, GearDrawsTheLinkageOncePerCrankAngle)
 {
     const std::string dir = fresh_dir("gear");
-    const spawned one = plot({"gear", "--angle", "20", "--crank", "30", "--out", dir + "/1.svg"});
+    const tool_run one = plot({"gear", "--angle", "20", "--crank", "30", "--out", dir + "/1.svg"});
     ASSERT_EQ(one.status, 0) << one.err;
-    const spawned three = plot({"gear", "--angle", "20", "--crank", "30", "--crank", "90",
+    const tool_run three = plot({"gear", "--angle", "20", "--crank", "30", "--crank", "90",
                                 "--crank", "150", "--out", dir + "/3.svg"});
     ASSERT_EQ(three.status, 0) << three.err;
     // pins and the link's slot once per position
@@ -272,7 +273,7 @@ TEST_P(PlotPng, HasTheSizeAskedFor)
     const std::string file = fresh_dir(c.name) + "/p.png";
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--out", file});
-    const spawned r = plot(args);
+    const tool_run r = plot(args);
     ASSERT_EQ(r.status, 0) << r.err;
     const image im = read_png(file);
     EXPECT_EQ(im.w, c.w);
@@ -301,10 +302,10 @@ TEST(PlotPdf, EveryKindRendersAsOneLandscapePage)
         const std::string dir = fresh_dir("pdf");
         std::vector<std::string> args = k;
         args.insert(args.end(), {"--out", dir + "/p.pdf"});
-        const spawned r = plot(args);
+        const tool_run r = plot(args);
         ASSERT_EQ(r.status, 0) << k[0] << ": " << r.err;
-        const spawned pp =
-            spawn_run({"pdftoppm", "-png", "-r", "20", dir + "/p.pdf", dir + "/page"});
+        const tool_run pp =
+            run_program({"pdftoppm", "-png", "-r", "20", dir + "/p.pdf", dir + "/page"});
         ASSERT_EQ(pp.status, 0) << k[0] << ": " << pp.err;
         const image im = read_png(dir + "/page-1.png");
         EXPECT_GT(im.w, im.h) << k[0];
@@ -318,7 +319,7 @@ TEST(PlotPdf, EveryKindRendersAsOneLandscapePage)
 TEST(PlotGolden, GearMatchesTheStoredImage)
 {
     const std::string file = fresh_dir("golden") + "/gear.png";
-    const spawned r = plot({"gear", "--angle", "20", "--crank", "30", "--crank", "120", "--width",
+    const tool_run r = plot({"gear", "--angle", "20", "--crank", "30", "--crank", "120", "--width",
                             "480", "--height", "340", "--out", file});
     ASSERT_EQ(r.status, 0) << r.err;
     const image want = read_png(std::string(GOLDEN_DIR) + "/gear-480.png");
@@ -368,7 +369,7 @@ TEST_P(PlotRefuses, InWordsWithStatusTwoAndNoFile)
             a.replace(a.find('@'), 1, dir);
         args.push_back(a);
     }
-    const spawned r = plot(args);
+    const tool_run r = plot(args);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
@@ -415,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlotRefuses, OvalsWithNoAngleThatAssembles)
 {
     const std::string dir = fresh_dir("ovals_none");
-    const spawned r = plot({"ovals", "--angles", "-35,-38", "--out", dir + "/o.svg"});
+    const tool_run r = plot({"ovals", "--angles", "-35,-38", "--out", dir + "/o.svg"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no lift-arm angle of the list can be assembled"), std::string::npos)
         << r.err;

@@ -35,7 +35,8 @@ tool_run run_program(const std::vector<std::string>& argv, const std::string& st
 
     tool_run r{-1, "", ""};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, args[0], &files, nullptr, args.data(), environ);
+    // A bare name (xmllint, pdftoppm) is looked up on PATH, as a shell would.
+    const int spawned = posix_spawnp(&pid, args[0], &files, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     if (spawned != 0) {
         r.err = "cannot start " + argv[0];
