@@ -4,24 +4,34 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <fcntl.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 // --- constants ---
 
 static constexpr double A4_LONG = 841.89, A4_SHORT = 595.28; // points
 static const char* const FONT = "DejaVu Sans";
+// A PNG is drawn once onto a recording and replayed into bands of this many
+// rows, each encoded as it is finished: the memory an image needs stays the
+// same whatever its size.
+static constexpr int BAND_ROWS = 64;
 
 // --- internal declarations ---
 
 static std::string dir_of(const std::string& path);
 static std::string base_of(const std::string& path);
+static cairo_status_t write_banded_png(cairo_surface_t* drawing, int width, int height,
+                                       cairo_write_func_t write, void* closure);
 
 // --- public routines ---
 
@@ -87,9 +97,13 @@ bool plot_page::open(const std::string& path, plot_format fmt, int width_px, int
         h = A4_SHORT;
         surface_ = cairo_pdf_surface_create_for_stream(write_out, this, w, h);
         break;
-    case plot_format::png:
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_px, height_px);
+    case plot_format::png: {
+        const cairo_rectangle_t extent{0, 0, w, h};
+        surface_ = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extent);
+        png_w_ = width_px;
+        png_h_ = height_px;
         break;
+    }
     }
     cr = cairo_create(surface_);
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
@@ -124,7 +138,7 @@ bool plot_page::close(std::string* err)
     if (st == CAIRO_STATUS_SUCCESS) {
         if (fmt_ == plot_format::png) {
             cairo_surface_flush(surface_);
-            st = cairo_surface_write_to_png_stream(surface_, write_out, this);
+            st = write_banded_png(surface_, png_w_, png_h_, write_out, this);
         } else {
             cairo_surface_finish(surface_);
             st = cairo_surface_status(surface_);
@@ -187,6 +201,88 @@ cairo_status_t plot_page::write_out(void* closure, const unsigned char* data, un
         length -= static_cast<unsigned int>(n);
     }
     return length == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+// libpng reports its failures by a long jump; nothing with a destructor may
+// live between setjmp and the jump, so the rows are owned by the caller.
+static bool encode_rows(png_structp png, png_infop info, cairo_surface_t* drawing, int width,
+                        int height, cairo_surface_t* band, png_byte* row)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const unsigned char* pixels = cairo_image_surface_get_data(band);
+    const int stride = cairo_image_surface_get_stride(band);
+    for (int y0 = 0; y0 < height; y0 += BAND_ROWS) {
+        cairo_t* cr = cairo_create(band);
+        cairo_set_source_surface(cr, drawing, 0, -y0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        const cairo_status_t st = cairo_status(cr);
+        cairo_destroy(cr);
+        if (st != CAIRO_STATUS_SUCCESS)
+            return false;
+        cairo_surface_flush(band);
+        for (int y = y0; y < std::min(height, y0 + BAND_ROWS); y++) {
+            const auto* px = reinterpret_cast<const std::uint32_t*>(pixels + (y - y0) * stride);
+            for (int x = 0; x < width; x++) {
+                row[3 * x] = static_cast<png_byte>(px[x] >> 16);
+                row[3 * x + 1] = static_cast<png_byte>(px[x] >> 8);
+                row[3 * x + 2] = static_cast<png_byte>(px[x]);
+            }
+            png_write_row(png, row);
+        }
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+struct png_sink {
+    cairo_write_func_t write;
+    void* closure;
+    bool failed;
+};
+
+static void png_sink_write(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* sink = static_cast<png_sink*>(png_get_io_ptr(png));
+    // cairo's writer takes an unsigned int: hand big buffers over in pieces
+    while (length > 0 && !sink->failed) {
+        const unsigned int n = static_cast<unsigned int>(std::min<png_size_t>(length, 1u << 30));
+        sink->failed = sink->write(sink->closure, data, n) != CAIRO_STATUS_SUCCESS;
+        data += n;
+        length -= n;
+    }
+}
+
+static void png_sink_flush(png_structp) {}
+
+// The drawing replayed band by band into one image of BAND_ROWS rows and
+// encoded row by row (8-bit RGB).
+static cairo_status_t write_banded_png(cairo_surface_t* drawing, int width, int height,
+                                       cairo_write_func_t write, void* closure)
+{
+    cairo_surface_t* band = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, BAND_ROWS);
+    if (cairo_surface_status(band) != CAIRO_STATUS_SUCCESS) {
+        const cairo_status_t st = cairo_surface_status(band);
+        cairo_surface_destroy(band);
+        return st;
+    }
+    std::vector<png_byte> row(3 * static_cast<std::size_t>(width));
+    png_sink sink{write, closure, false};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (png && info) {
+        png_set_write_fn(png, &sink, png_sink_write, png_sink_flush);
+        ok = encode_rows(png, info, drawing, width, height, band, row.data());
+    }
+    png_destroy_write_struct(&png, &info);
+    cairo_surface_destroy(band);
+    return ok && !sink.failed ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
 // The directory part of a path ("." for a bare name).

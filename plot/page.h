@@ -44,6 +44,7 @@ class plot_page
 
     cairo_surface_t* surface_ = nullptr;
     plot_format fmt_ = plot_format::png;
+    int png_w_ = 0, png_h_ = 0; // pixels of a PNG, drawn onto a recording first
     std::string path_, temp_;
     int fd_ = -1;
     int write_errno_ = 0; // the first failed write's errno
