@@ -3,10 +3,12 @@
 # are missing. As root (or with password-less sudo) it runs apt-get; otherwise
 # it names the missing packages and stops. Sourced by run.sh, test.sh, bench.sh.
 
+# clang, clang-format and libclang-rt-dev are Debian's default LLVM version,
+# whichever that is, so the fuzzer's runtime matches the compiler.
 WALS_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
-    libbenchmark-dev libcli11-dev libx11-dev xvfb xauth xdotool tmux clang libclang-rt-14-dev
-    imagemagick nlohmann-json3-dev libnlopt-cxx-dev libcairo2-dev fonts-dejavu-core libxml2-utils
-    poppler-utils)
+    libbenchmark-dev libcli11-dev libx11-dev xvfb xauth xdotool tmux clang clang-format
+    libclang-rt-dev imagemagick nlohmann-json3-dev libnlopt-cxx-dev libcairo2-dev
+    fonts-dejavu-core libxml2-utils poppler-utils librsvg2-bin)
 
 wals_install_missing() {
     local missing=() pkg

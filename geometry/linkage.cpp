@@ -268,7 +268,7 @@ double gear_mismatch(gear_model& g, double xg, double* slope)
     const double dist = std::sqrt((q.xh - q.xz) * (q.xh - q.xz) + (q.yz - q.yh) * (q.yz - q.yh));
     if (slope) {
         // The same chain differentiated by xg: g moves along x, c, t and z stand still.
-        double dxs, dys, dxm, dym;
+        double dxs = 0, dys = 0, dxm = 0, dym = 0; // left as they are by a failed search
         const double k = r.es / lgs, f = r.eh / r.em;
         bool ok = seek_slope(q.xs, q.ys, xg, r.yg, 1, 0, q.xc, -r.d1c, &dxs, &dys);
         const double dxe = dxs + k * (1 - dxs), dye = dys - k * dys;

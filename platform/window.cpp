@@ -8,7 +8,9 @@
 #include "platform/internal.h"
 
 #include <SDL.h>
+#ifdef WALS_X11
 #include <X11/Xlib.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,9 +57,11 @@ static void pump();
 static void set_reason(const char *what, const char *detail);
 static int clamp(int v, int lo, int hi);
 static void guard_x11();
+#ifdef WALS_X11
 static int on_x_error(Display *dpy, XErrorEvent *e);
 static int on_x_io_error(Display *dpy);
 [[noreturn]] static void window_lost(const char *why);
+#endif
 
 // ---------------------------------------------------------------- public routines
 
@@ -386,15 +390,19 @@ static int clamp(int v, int lo, int hi)
 // On X, a window destroyed by another program (or a display that goes away)
 // reaches us as an X error or a broken connection, which Xlib would report as
 // a protocol dump before it ends the process. Our handlers end it with one line.
+// Built without the X11 headers, Xlib keeps its own handlers.
 static void guard_x11()
 {
+#ifdef WALS_X11
     const char *drv = SDL_GetCurrentVideoDriver();
     if (!drv || std::strcmp(drv, "x11") != 0)
         return;
     XSetErrorHandler(on_x_error);
     XSetIOErrorHandler(on_x_io_error);
+#endif
 }
 
+#ifdef WALS_X11
 // Any X error on our connection: SDL catches the ones it expects itself.
 static int on_x_error(Display *dpy, XErrorEvent *e)
 {
@@ -427,3 +435,4 @@ static int on_x_io_error(Display *)
     std::fflush(stdout);
     _exit(1);
 }
+#endif

@@ -138,7 +138,11 @@ static void find_one(cut_ctx& c, const cut_scan& s, cut_point& p)
 {
     if (s.n == 0) {
         p.status = cut_status::unsolved;
-        std::snprintf(p.text, STATUS_LEN, "the gear fails at mid gear: %s", s.why);
+        // The reason is cut where the text is full, as snprintf alone would cut it;
+        // the bound says so to the compiler.
+        constexpr char lead_in[] = "the gear fails at mid gear: ";
+        std::snprintf(p.text, STATUS_LEN, "%s%.*s", lead_in, int(STATUS_LEN - sizeof lead_in),
+                      s.why);
         return;
     }
     int k = 0;
