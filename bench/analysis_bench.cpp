@@ -5,16 +5,16 @@
 #include "display/movie.h"
 #include "display/vglib.h"
 #include "geometry/gear.h"
-#include "platform/graphics.h"
-#include "platform/headless.h"
 #include "geometry/revolution.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
 
 static locodata record;
 
 // Default loco on a headless screen in graphics mode; returns the mean valve position.
-static double start(double *maxdie)
+static double start(double* maxdie)
 {
     headless_start();
     int driver = 0, mode = 0;
@@ -27,7 +27,7 @@ static double start(double *maxdie)
 }
 
 // Five lift-arm angles: sweep, oval and events row each, into one frame.
-static void BM_OvalBranch(benchmark::State &state)
+static void BM_OvalBranch(benchmark::State& state)
 {
     double maxdie = 0;
     const double mean = start(&maxdie);
@@ -46,7 +46,7 @@ static void BM_OvalBranch(benchmark::State &state)
 BENCHMARK(BM_OvalBranch)->Unit(benchmark::kMillisecond);
 
 // One animation frame: solve, draw, erase (the headless pause takes no time).
-static void BM_MovieFrame(benchmark::State &state)
+static void BM_MovieFrame(benchmark::State& state)
 {
     double maxdie = 0;
     const double mean = start(&maxdie);

@@ -7,9 +7,9 @@
 
 #include "geometry/gear.h"
 #include "geometry/testing.h"
-#include "platform/headless.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "platform/headless.h"
 
 namespace
 {

@@ -14,17 +14,17 @@
 
 // The window, opened once: SDL's video subsystem is started once per process,
 // as in the program. Null when there is no display.
-static const backend *window_once(benchmark::State &state)
+static const backend* window_once(benchmark::State& state)
 {
-    static const backend *be = nullptr;
+    static const backend* be = nullptr;
     static bool tried = false;
     if (!tried) {
         tried = true;
-        const char *dpy = std::getenv("DISPLAY");
+        const char* dpy = std::getenv("DISPLAY");
         headless_start();
         int driver = 0, mode = 0;
         initgraph(&driver, &mode, ""); // headless graphics mode: drawing reaches the framebuffer
-        const backend *d = desktop_backend();
+        const backend* d = desktop_backend();
         if (dpy && *dpy && d->video_init() >= 0 && d->open_window() == grOk)
             be = d;
     }
@@ -35,9 +35,9 @@ static const backend *window_once(benchmark::State &state)
 
 // A changed screen uploaded through the palette and presented, as at a key wait
 // after drawing.
-static void BM_present_frame(benchmark::State &state)
+static void BM_present_frame(benchmark::State& state)
 {
-    const backend *be = window_once(state);
+    const backend* be = window_once(state);
     if (!be)
         return;
     int i = 0;
@@ -50,9 +50,9 @@ static void BM_present_frame(benchmark::State &state)
 BENCHMARK(BM_present_frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 // The second present of an animation frame (the kbhit after the pause): nothing changed.
-static void BM_present_unchanged(benchmark::State &state)
+static void BM_present_unchanged(benchmark::State& state)
 {
-    const backend *be = window_once(state);
+    const backend* be = window_once(state);
     if (!be)
         return;
     be->present();
@@ -62,7 +62,7 @@ static void BM_present_unchanged(benchmark::State &state)
 BENCHMARK(BM_present_unchanged)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
 
 // A typed burst of keys with cursor and function keys among them.
-static void BM_decode_keys(benchmark::State &state)
+static void BM_decode_keys(benchmark::State& state)
 {
     const std::string bytes = "abc\x1b[D\x1b[21~\r12.5\x1b[A\x1bOP\x7f";
     key_decoder d;

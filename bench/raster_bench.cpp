@@ -22,7 +22,7 @@ void open_screen()
 }
 
 // The whole screen back to index 0.
-void BM_ClearDevice(benchmark::State &state)
+void BM_ClearDevice(benchmark::State& state)
 {
     open_screen();
     for (auto _ : state) {
@@ -33,7 +33,7 @@ void BM_ClearDevice(benchmark::State &state)
 BENCHMARK(BM_ClearDevice);
 
 // A diagonal-ish line across the full screen width (640 pixels).
-void BM_Line640(benchmark::State &state)
+void BM_Line640(benchmark::State& state)
 {
     open_screen();
     int c = 0;
@@ -46,7 +46,7 @@ void BM_Line640(benchmark::State &state)
 BENCHMARK(BM_Line640);
 
 // A line a billion pixels long, of which one screen width shows.
-void BM_LineHugeClipped(benchmark::State &state)
+void BM_LineHugeClipped(benchmark::State& state)
 {
     open_screen();
     for (auto _ : state)
@@ -56,10 +56,10 @@ void BM_LineHugeClipped(benchmark::State &state)
 BENCHMARK(BM_LineHugeClipped);
 
 // One row of 80 characters, the width of a table line.
-void BM_Text80(benchmark::State &state)
+void BM_Text80(benchmark::State& state)
 {
     open_screen();
-    const char *row =
+    const char* row =
         "slide    front    front    front     back     back     back     max  0123456789a";
     for (auto _ : state)
         outtextxy(0, 300, row);
@@ -68,7 +68,7 @@ void BM_Text80(benchmark::State &state)
 BENCHMARK(BM_Text80);
 
 // A circle of radius 100 in the middle of the screen.
-void BM_Circle100(benchmark::State &state)
+void BM_Circle100(benchmark::State& state)
 {
     open_screen();
     for (auto _ : state)
@@ -78,7 +78,7 @@ void BM_Circle100(benchmark::State &state)
 BENCHMARK(BM_Circle100);
 
 // The framebuffer expanded through the palette, as for every presented frame.
-void BM_FramebufferToArgb(benchmark::State &state)
+void BM_FramebufferToArgb(benchmark::State& state)
 {
     open_screen();
     setbkcolor(LIGHTGRAY);

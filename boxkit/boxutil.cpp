@@ -18,8 +18,8 @@
 
 // --- constants ---
 
-constexpr int STR_LEN = 140; // text buffer of the formatted routines, terminator included
-constexpr int NUM_LEN = 10;  // characters of a typed number
+constexpr int STR_LEN = 140;     // text buffer of the formatted routines, terminator included
+constexpr int NUM_LEN = 10;      // characters of a typed number
 constexpr double AXIS_LO = 0.05; // axes span 0.05 to 0.95 of the box (box units)
 constexpr double AXIS_SPAN = 0.9;
 constexpr double TICK_LEN = 0.025;    // tick length, box units

@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "geometry/gear.h"
+#include "model/crank.h"
+#include "model/loco.h"
 #include "platform/angles.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "model/crank.h"
-#include "model/loco.h"
 
 // --- constants ---
 
@@ -38,7 +38,7 @@ struct frame {
 };
 static void setup();
 static void port_face();
-static void figures(const frame &f, bool erase);
+static void figures(const frame& f, bool erase);
 static void valve(double v);
 static int col(double x)
 {
@@ -52,7 +52,7 @@ static int row(double y)
 // --- public routines ---
 
 // Draws, holds and erases one frame for the gear position the solver left behind.
-void movie(int run, const double *valtrav, double xg, int crank)
+void movie(int run, const double* valtrav, double xg, int crank)
 {
     if (run == 1 && crank == 0)
         setup();
@@ -75,7 +75,7 @@ void movie(int run, const double *valtrav, double xg, int crank)
 // Scales, fixed points and the slot's half-angle of the current loco.
 static void setup()
 {
-    const locodata &l = *x;
+    const locodata& l = *x;
     xq = l.db - l.qf;
     yq = l.fa;
     yc = -l.d1c;
@@ -110,9 +110,9 @@ static void port_face()
 
 // Reference lines, link, rods, pins and valve of one frame; when erasing,
 // everything is drawn in the colour already set and the style is left alone.
-static void figures(const frame &f, bool erase)
+static void figures(const frame& f, bool erase)
 {
-    const locodata &l = *x;
+    const locodata& l = *x;
     // Loco data without a real scale cannot be drawn; what can still be drawn is.
     const bool gear_ok = std::isfinite(scale) && std::isfinite(offset);
     const bool slot_ok = gear_ok && std::isfinite(beta) && std::isfinite(f.alpha);

@@ -13,15 +13,15 @@
 // --- constants ---
 
 constexpr int FIELD_W = 9; // characters per field of the events row
-static const char *const HEAD1 =
+static const char* const HEAD1 =
     "slide    front    front    front     back     back     back     max";
-static const char *const HEAD2 =
+static const char* const HEAD2 =
     "angle     lead     port      cut     lead     port      cut   diedisp";
 
 // --- internal declarations ---
 
 static int lap_row(double lap, double pw, double sign);
-static void append_field(std::string &row, bool ok, double v, int decimals);
+static void append_field(std::string& row, bool ok, double v, int decimals);
 
 // --- public routines ---
 
@@ -67,7 +67,7 @@ void grid(double lap, double pw)
 }
 
 // Draws one oval: valve displacement against piston position over a revolution.
-void plot(const double *pistrav, const double *valtrav, double ab, double lap, double pw)
+void plot(const double* pistrav, const double* valtrav, double ab, double lap, double pw)
 {
     setcolor(BLUE);
     setlinestyle(0, 1, 1);
@@ -77,7 +77,7 @@ void plot(const double *pistrav, const double *valtrav, double ab, double lap, d
 }
 
 // Draws the valve events of one revolution as row `run` of the table.
-void summary(const double *pistrav, const double *valtrav, double maxdie, double os, double lap,
+void summary(const double* pistrav, const double* valtrav, double maxdie, double os, double lap,
              int run)
 {
     valve_events ev = find_events(pistrav, valtrav, maxdie, os, lap);
@@ -86,7 +86,7 @@ void summary(const double *pistrav, const double *valtrav, double maxdie, double
 }
 
 // The seven value fields of an events row.
-std::string events_fields(const valve_events &ev)
+std::string events_fields(const valve_events& ev)
 {
     std::string row;
     for (int k = 0; k < 2; ++k) {
@@ -99,7 +99,7 @@ std::string events_fields(const valve_events &ev)
 }
 
 // The events row with the five blank cells kept for the typed angle.
-std::string events_row(const valve_events &ev)
+std::string events_row(const valve_events& ev)
 {
     return "     " + events_fields(ev);
 }
@@ -117,7 +117,7 @@ static int lap_row(double lap, double pw, double sign)
 }
 
 // Appends one right-aligned field of FIELD_W characters (wider when the value needs it).
-static void append_field(std::string &row, bool ok, double v, int decimals)
+static void append_field(std::string& row, bool ok, double v, int decimals)
 {
     if (!ok || !std::isfinite(v)) {
         row.append(FIELD_W - 1, ' ');

@@ -9,12 +9,12 @@
 #include "boxkit/bdiagram.h"
 #include "boxkit/boxutil.h"
 #include "geometry/gear.h"
-#include "platform/console.h"
-#include "platform/desktop.h"
-#include "platform/graphics.h"
 #include "geometry/revolution.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "platform/console.h"
+#include "platform/desktop.h"
+#include "platform/graphics.h"
 
 // --- constants ---
 

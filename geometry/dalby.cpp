@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "geometry/gear.h"
+#include "model/loco.h"
 #include "platform/angles.h"
 #include "platform/graphics.h"
-#include "model/loco.h"
 #include "ui/field.h"
 
 namespace

@@ -8,10 +8,10 @@
 #include "geometry/linkage.h"
 #include "geometry/numeric.h"
 #include "geometry/testing.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
 #include "ui/choice.h"
 
 static constexpr double valve_acc = 0.001; // accuracy of the valve position (length)

@@ -51,8 +51,8 @@ bool gear_ro(gear_model& g, int criterion)
     double first_guess = (ap - r.pr + r.ao) * 1.05;
     double second_guess = (r.pr + ap - r.ao) * 0.95;
     double ro = 0;
-    root_status st = rtbis_c(criterion == 2 ? gear_errn : gear_errt, &g, first_guess,
-                             second_guess, ro_acc, &ro);
+    root_status st =
+        rtbis_c(criterion == 2 ? gear_errn : gear_errt, &g, first_guess, second_guess, ro_acc, &ro);
     if (!root_found(g, st, "RTBIS"))
         return false;
     g.loco.ro = ro;

@@ -31,14 +31,14 @@ struct gear_points {
 // One gear: the record by value, its setting, and the last position solved.
 struct gear_model {
     locodata loco;
-    double b, zr;                   // return-crank angle (degrees), link radius z to r
-    double incl, wmid;              // inclination, mid-gear lift-arm angle (degrees)
-    double xe_mid, ye_mid, ym_mid;  // mid-gear e and the height of m
-    double xq, yq, xp, yp;          // weighshaft centre q and trunnion p
-    double w;                       // lift-arm angle the arm stands at (degrees)
-    gear_points pt;                 // last position
-    long evals;                     // die-mismatch evaluations so far
-    gear_fault fault;               // the last failure
+    double b, zr;                  // return-crank angle (degrees), link radius z to r
+    double incl, wmid;             // inclination, mid-gear lift-arm angle (degrees)
+    double xe_mid, ye_mid, ym_mid; // mid-gear e and the height of m
+    double xq, yq, xp, yp;         // weighshaft centre q and trunnion p
+    double w;                      // lift-arm angle the arm stands at (degrees)
+    gear_points pt;                // last position
+    long evals;                    // die-mismatch evaluations so far
+    gear_fault fault;              // the last failure
 };
 
 // A model of `loco` with nothing yet set.

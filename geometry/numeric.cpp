@@ -6,7 +6,7 @@
 #include "platform/console.h"
 
 static constexpr double half_pi = 1.5707963267948966;
-static constexpr int MAXIT = 100;        // iteration limit of the root finders
+static constexpr int MAXIT = 100;                    // iteration limit of the root finders
 static constexpr double EPS = 2.220446049250313e-16; // relative spacing of doubles near 1
 
 // --- core forms ---
@@ -198,8 +198,8 @@ root_status zbrent_c(root_func func, void* ctx, double x1, double x2, double xac
 
 // Golden-section search for the largest value: the bracket shrinks by the
 // golden ratio per step, keeping the better inner point.
-root_status golden_max_c(root_func func, void* ctx, double x1, double x2, double xacc,
-                         double* xmax, double* fmax)
+root_status golden_max_c(root_func func, void* ctx, double x1, double x2, double xacc, double* xmax,
+                         double* fmax)
 {
     constexpr double g = 0.6180339887498949; // (sqrt 5 - 1) / 2
     double a = x1, b = x2;
@@ -273,8 +273,7 @@ static double call_plain(double v, void* ctx)
 // A core root finder on a plain function; a failure ends the program with the
 // message of `who`.
 static double plain_root(root_status (*core)(root_func, void*, double, double, double, double*),
-                         const char* who, double (*func)(double), double x1, double x2,
-                         double xacc)
+                         const char* who, double (*func)(double), double x1, double x2, double xacc)
 {
     plain_func pf{func};
     double root = 0;

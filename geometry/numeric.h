@@ -28,8 +28,8 @@ typedef double (*root_func)(double, void*);
 // S at distance l from L = (xl, yl) and r from R = (xr, yr); clock = 1 takes the
 // point right of the directed line L->R, any other value the left one. False,
 // with nothing written, when the two circles do not meet (l + r < |LR|).
-bool seek(int clock, double xl, double yl, double l, double xr, double yr, double r,
-          double* xseek, double* yseek);
+bool seek(int clock, double xl, double yl, double l, double xr, double yr, double r, double* xseek,
+          double* yseek);
 // Bisection root of func between x1 and x2 to accuracy xacc.
 root_status rtbis_c(root_func func, void* ctx, double x1, double x2, double xacc, double* root);
 // Secant root of func from x1, x2; the last call of func is at the root returned.
@@ -39,8 +39,8 @@ root_status rtsec_c(root_func func, void* ctx, double x1, double x2, double xacc
 root_status zbrent_c(root_func func, void* ctx, double x1, double x2, double xacc, double* root);
 // Largest value of func on [x1, x2] (golden section), located to xacc; the
 // place in *xmax, the value returned through *fmax.
-root_status golden_max_c(root_func func, void* ctx, double x1, double x2, double xacc,
-                         double* xmax, double* fmax);
+root_status golden_max_c(root_func func, void* ctx, double x1, double x2, double xacc, double* xmax,
+                         double* fmax);
 // The fixed message of a failed root search by the routine named `who`
 // ("RTBIS" or "RTSEC"), as the program prints it.
 const char* root_message(root_status st, const char* who);
@@ -48,13 +48,13 @@ const char* root_message(root_status st, const char* who);
 // --- the program's forms: failure ends the program ---
 
 // As seek; two circles that do not meet end the program.
-int seeker(int clock, double xl, double yl, double l, double xr, double yr, double r,
-           double* xseek, double* yseek);
+int seeker(int clock, double xl, double yl, double l, double xr, double yr, double r, double* xseek,
+           double* yseek);
 // Bisection root of func between x1 and x2 to accuracy xacc.
 double rtbis(double (*func)(double), double x1, double x2, double xacc);
 // Secant root of func from x1, x2; the last call of func is at the root returned.
 double rtsec(double (*func)(double), double x1, double x2, double xacc);
 // Where the line through (x1, y1), (x2, y2) meets the circle of radius rad about
 // (x3, y3); min = 1 takes the smaller x, 0 the larger.
-void circline(double x1, double y1, double x2, double y2, double x3, double y3, double rad,
-              int min, double* x4, double* y4);
+void circline(double x1, double y1, double x2, double y2, double x3, double y3, double rad, int min,
+              double* x4, double* y4);

@@ -7,7 +7,7 @@
 #include "model/crank.h"
 
 // Mean of the valve-spindle positions at the two dead centres in mid gear.
-double mean_valve_position(double *maxdie, void (*before)(int crank, double w))
+double mean_valve_position(double* maxdie, void (*before)(int crank, double w))
 {
     double mean_valve = 0;
     for (int crank = 0; crank <= 180; crank += 180) {
@@ -20,7 +20,7 @@ double mean_valve_position(double *maxdie, void (*before)(int crank, double w))
 }
 
 // One revolution of the crank at lift-arm angle w, backwards for a negative w.
-void sweep(int run, double w, double mean_valve, double *maxdie,
+void sweep(int run, double w, double mean_valve, double* maxdie,
            void (*before)(int crank, double w), void (*after)(int crank, double xg))
 {
     const int step = w < 0 ? -1 : 1;

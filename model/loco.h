@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-constexpr int NAME_LEN = 20;  // 19 characters plus terminator
+constexpr int NAME_LEN = 20; // 19 characters plus terminator
 
 struct locodata {
     char name[NAME_LEN];
-    std::int16_t piston;  // +1 piston valves, -1 slide valves
+    std::int16_t piston; // +1 piston valves, -1 slide valves
     double yg, pk, eh, em, qf, qt, tm, ab, db, dd1, pr, ao, pw, lap, eg, es, cs, d1c, fa, ka, ro;
 };
 

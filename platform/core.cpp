@@ -31,7 +31,7 @@ const char INPUT_ENDED[] = "\ninput ended\n";
 const char BATCH_NO_KEY[] =
     "walschaerts-report: no answer queued for a key the program asked for\n";
 
-const backend *current = nullptr; // null: the headless backend
+const backend* current = nullptr; // null: the headless backend
 
 // The key that was looked at (by kbhit, or a discard that met the end of
 // input) and not yet read: the next key of every reader.
@@ -55,11 +55,11 @@ std::uint8_t shown_fb[SCREEN_W * SCREEN_H];
 std::uint32_t shown_rgb[16];
 bool shown_valid = false;
 
-const backend *be();
+const backend* be();
 end_policy policy();
 int look_key(bool wait);
 void take_key();
-void write_out(const char *s, std::size_t n);
+void write_out(const char* s, std::size_t n);
 void present_if_shown();
 [[noreturn]] void input_ended();
 
@@ -67,7 +67,7 @@ void present_if_shown();
 
 // --- backend selection ---
 
-void set_backend(const backend *b)
+void set_backend(const backend* b)
 {
     current = b;
 }
@@ -95,17 +95,17 @@ void core_reset()
 
 int registerbgidriver()
 {
-    const backend *b = be();
+    const backend* b = be();
     return b->video_init ? b->video_init() : 0;
 }
 
 // Opens the window; on success the settings are the defaults and the screen is
 // cleared, as at every start of graphics mode.
-void initgraph(int *driver, int *mode, const char *path)
+void initgraph(int* driver, int* mode, const char* path)
 {
     (void)path;
     if (!graph_active()) {
-        const backend *b = be();
+        const backend* b = be();
         const int r = b->open_window ? b->open_window() : grOk;
         last_result = r;
         if (r != grOk) {
@@ -129,10 +129,10 @@ int graphresult()
 }
 
 // The backend's own reason for the last failure to open, else a fixed text.
-const char *grapherrormsg(int code)
+const char* grapherrormsg(int code)
 {
     if (code != grOk && code == last_failure && be()->open_error) {
-        const char *why = be()->open_error();
+        const char* why = be()->open_error();
         if (why && *why)
             return why;
     }
@@ -152,7 +152,7 @@ void closegraph()
 {
     if (!graph_active())
         return;
-    const backend *b = be();
+    const backend* b = be();
     if (b->close_window)
         b->close_window();
     gfx_set_active(false);
@@ -160,7 +160,7 @@ void closegraph()
 }
 
 // Text drawn while graphics mode is off becomes one console line.
-void console_text_line(const char *s)
+void console_text_line(const char* s)
 {
     write_out(s, std::strlen(s));
     write_out("\n", 1);
@@ -252,7 +252,7 @@ void clrscr()
         be()->clear_console();
 }
 
-void cprintf(const char *fmt, ...)
+void cprintf(const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
@@ -261,7 +261,7 @@ void cprintf(const char *fmt, ...)
 }
 
 // Formats into a buffer of whatever length the text needs.
-void vcprintf(const char *fmt, va_list ap)
+void vcprintf(const char* fmt, va_list ap)
 {
     char small[256];
     va_list again;
@@ -277,7 +277,7 @@ void vcprintf(const char *fmt, va_list ap)
     va_end(again);
 }
 
-void cputs_raw(const char *s)
+void cputs_raw(const char* s)
 {
     if (s)
         write_out(s, std::strlen(s));
@@ -313,7 +313,7 @@ void con_ungetc(int c)
         held_char = c;
 }
 
-bool con_fgets(char *buf, int size)
+bool con_fgets(char* buf, int size)
 {
     if (!buf || size <= 0)
         return false;
@@ -336,7 +336,7 @@ void end_program(int status)
 {
     if (ending)
         std::_Exit(status); // called again while shutting down
-    const backend *b = be();
+    const backend* b = be();
     if (policy().throw_at_end) {
         closegraph();
         throw ProgramEnded{status};
@@ -349,7 +349,7 @@ void end_program(int status)
     std::exit(status);
 }
 
-void fatal_quit(const char *msg)
+void fatal_quit(const char* msg)
 {
     if (!msg)
         msg = "";
@@ -396,7 +396,7 @@ void mouse_show(bool on)
         be()->mouse_show(on);
 }
 
-int mouse_get(int *x, int *y)
+int mouse_get(int* x, int* y)
 {
     int lx = 0, ly = 0, buttons = 0;
     if (be()->mouse_get)
@@ -435,7 +435,7 @@ void mouse_range_v(int min, int max)
 namespace
 {
 
-const backend *be()
+const backend* be()
 {
     return current ? current : headless_backend();
 }
@@ -452,7 +452,7 @@ end_policy policy()
 int look_key(bool wait)
 {
     while (!held.full) {
-        const backend *b = be();
+        const backend* b = be();
         if (!wait && !b->key_waiting())
             return NO_KEY;
         const int k = b->read_key();
@@ -470,7 +470,7 @@ void take_key()
     held.full = false;
 }
 
-void write_out(const char *s, std::size_t n)
+void write_out(const char* s, std::size_t n)
 {
     if (be()->write)
         be()->write(s, n);

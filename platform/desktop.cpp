@@ -30,16 +30,16 @@ static void on_stop(int sig);
 // ---------------------------------------------------------------- state
 
 static const backend DESKTOP = {
-    term_write, term_colours,   term_clear,    d_read_key,    d_key_waiting,   term_read_char,
-    d_pause,    win_video_init, d_open_window, win_error,     d_close_window,  win_present,
-    d_shutdown, win_mouse_show, win_mouse_get, win_mouse_set, win_mouse_range, win_notice,
-    d_policy,
+    term_write,     term_colours,    term_clear,     d_read_key,     d_key_waiting,
+    term_read_char, d_pause,         win_video_init, d_open_window,  win_error,
+    d_close_window, win_present,     d_shutdown,     win_mouse_show, win_mouse_get,
+    win_mouse_set,  win_mouse_range, win_notice,     d_policy,
 };
 
 // ---------------------------------------------------------------- public routines
 
 // The desktop backend's operations.
-const backend *desktop_backend()
+const backend* desktop_backend()
 {
     return &DESKTOP;
 }
@@ -67,7 +67,7 @@ void use_desktop()
 }
 
 // Title of the graphics window.
-void desktop_set_title(const char *title)
+void desktop_set_title(const char* title)
 {
     win_set_title(title);
 }

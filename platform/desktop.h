@@ -7,4 +7,4 @@
 void use_desktop();
 
 // Title of the graphics window opened from now on ("walschaerts" unless changed).
-void desktop_set_title(const char *title);
+void desktop_set_title(const char* title);

@@ -2,8 +2,8 @@
 
 #include "platform/desktop_keys.h"
 
-#include "platform/keycodes.h"
 #include "platform/internal.h"
+#include "platform/keycodes.h"
 
 // ---------------------------------------------------------------- constants
 
@@ -58,16 +58,16 @@ static const sdl_key SDL_KEYS[] = {
 
 // ---------------------------------------------------------------- internal declarations
 
-static void plain_byte(key_decoder &d, int byte, std::deque<int> &out);
-static void finish_csi(key_decoder &d, int final, std::deque<int> &out);
-static void finish_ss3(int final, std::deque<int> &out);
+static void plain_byte(key_decoder& d, int byte, std::deque<int>& out);
+static void finish_csi(key_decoder& d, int final, std::deque<int>& out);
+static void finish_ss3(int final, std::deque<int>& out);
 static int letter_scan(int final);
-static void special(int scan, std::deque<int> &out);
+static void special(int scan, std::deque<int>& out);
 
 // ---------------------------------------------------------------- public routines
 
 // Feeds one terminal byte through the escape-sequence state machine.
-void decode_byte(key_decoder &d, int byte, std::deque<int> &out)
+void decode_byte(key_decoder& d, int byte, std::deque<int>& out)
 {
     byte &= 0xff;
     switch (d.state) {
@@ -122,7 +122,7 @@ void decode_byte(key_decoder &d, int byte, std::deque<int> &out)
 }
 
 // Settles what is held when no more bytes come.
-void decode_timeout(key_decoder &d, std::deque<int> &out)
+void decode_timeout(key_decoder& d, std::deque<int>& out)
 {
     if (d.state == ST_ESC)
         out.push_back(KEY_ESC);
@@ -132,17 +132,17 @@ void decode_timeout(key_decoder &d, std::deque<int> &out)
 }
 
 // True while an escape sequence is incomplete.
-bool decode_pending(const key_decoder &d)
+bool decode_pending(const key_decoder& d)
 {
     return d.state != ST_PLAIN;
 }
 
 // Translates one SDL event into key codes: text as typed, the keys without text from key-down.
-void sdl_event_keys(const SDL_Event &ev, std::deque<int> &out)
+void sdl_event_keys(const SDL_Event& ev, std::deque<int>& out)
 {
     if (ev.type == SDL_TEXTINPUT) {
         // The 8 x 8 font and the dialogues know printable ASCII only; other characters are dropped.
-        for (const char *p = ev.text.text; *p && p < ev.text.text + sizeof ev.text.text; ++p) {
+        for (const char* p = ev.text.text; *p && p < ev.text.text + sizeof ev.text.text; ++p) {
             unsigned char c = static_cast<unsigned char>(*p);
             if (c >= 32 && c < 127)
                 out.push_back(c);
@@ -156,7 +156,7 @@ void sdl_event_keys(const SDL_Event &ev, std::deque<int> &out)
         out.push_back(KEY_SCREENSHOT);
         return;
     }
-    for (const sdl_key &k : SDL_KEYS) {
+    for (const sdl_key& k : SDL_KEYS) {
         if (k.sym != sym)
             continue;
         if (k.special)
@@ -170,7 +170,7 @@ void sdl_event_keys(const SDL_Event &ev, std::deque<int> &out)
 // ---------------------------------------------------------------- internal routines
 
 // A byte outside any escape sequence.
-static void plain_byte(key_decoder &d, int byte, std::deque<int> &out)
+static void plain_byte(key_decoder& d, int byte, std::deque<int>& out)
 {
     bool was_cr = d.last_cr;
     d.last_cr = byte == '\r';
@@ -199,7 +199,7 @@ static void plain_byte(key_decoder &d, int byte, std::deque<int> &out)
 }
 
 // A complete "ESC [ params final" sequence; modifiers are ignored.
-static void finish_csi(key_decoder &d, int final, std::deque<int> &out)
+static void finish_csi(key_decoder& d, int final, std::deque<int>& out)
 {
     if (d.overflow)
         return;
@@ -207,7 +207,7 @@ static void finish_csi(key_decoder &d, int final, std::deque<int> &out)
         int n = 0;
         for (int i = 0; i < d.len && d.seq[i] >= '0' && d.seq[i] <= '9'; ++i)
             n = n * 10 + (d.seq[i] - '0');
-        for (const tilde_key &k : TILDE_KEYS) {
+        for (const tilde_key& k : TILDE_KEYS) {
             if (k.n == n) {
                 special(k.scan, out);
                 return;
@@ -224,7 +224,7 @@ static void finish_csi(key_decoder &d, int final, std::deque<int> &out)
 }
 
 // A complete "ESC O final" sequence (application cursor keys, F1..F4).
-static void finish_ss3(int final, std::deque<int> &out)
+static void finish_ss3(int final, std::deque<int>& out)
 {
     if (final == 'M') {
         out.push_back(KEY_RETURN); // keypad ENTER
@@ -262,7 +262,7 @@ static int letter_scan(int final)
 }
 
 // A special key: 0, then its scan code.
-static void special(int scan, std::deque<int> &out)
+static void special(int scan, std::deque<int>& out)
 {
     out.push_back(0);
     out.push_back(scan);

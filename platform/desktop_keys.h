@@ -23,12 +23,12 @@ struct key_decoder {
 };
 
 // Feeds one input byte; finished key codes are appended to out.
-void decode_byte(key_decoder &d, int byte, std::deque<int> &out);
+void decode_byte(key_decoder& d, int byte, std::deque<int>& out);
 // No byte came within the escape timeout (or input ended): a lone ESC becomes
 // 27, a broken sequence is dropped whole.
-void decode_timeout(key_decoder &d, std::deque<int> &out);
+void decode_timeout(key_decoder& d, std::deque<int>& out);
 // True while part of an escape sequence is held and more bytes may follow.
-bool decode_pending(const key_decoder &d);
+bool decode_pending(const key_decoder& d);
 
 // Appends the key codes an SDL event stands for (none for most events).
-void sdl_event_keys(const SDL_Event &ev, std::deque<int> &out);
+void sdl_event_keys(const SDL_Event& ev, std::deque<int>& out);

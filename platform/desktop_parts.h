@@ -9,7 +9,7 @@
 
 // Notes whether standard input and output are terminals and saves the settings.
 void term_init();
-void term_write(const char *s, std::size_t n);
+void term_write(const char* s, std::size_t n);
 void term_colours(int fg, int bg);
 void term_clear();
 int term_read_key();
@@ -31,7 +31,7 @@ void term_resume();
 
 int win_video_init();
 int win_open();
-const char *win_error();
+const char* win_error();
 void win_close();
 bool win_is_open();
 void win_present();
@@ -39,12 +39,12 @@ int win_read_key();
 bool win_key_waiting();
 // Waits ms milliseconds while keeping the window responsive.
 void win_pause(int ms);
-void win_set_title(const char *title);
+void win_set_title(const char* title);
 // Shows a message in the window's title for a few seconds.
-void win_notice(const char *text);
+void win_notice(const char* text);
 // Closes the window and the video subsystem.
 void win_shutdown();
 void win_mouse_show(bool on);
-int win_mouse_get(int *x, int *y);
+int win_mouse_get(int* x, int* y);
 void win_mouse_set(int x, int y);
 void win_mouse_range(int xmin, int xmax, int ymin, int ymax);

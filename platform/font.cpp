@@ -13,7 +13,7 @@ namespace
 constexpr int FIRST = 32;
 constexpr int COUNT = 95;
 
-using glyph = const char *[8];
+using glyph = const char* [8];
 
 // clang-format off
 constexpr glyph GLYPHS[COUNT] = {
@@ -889,7 +889,7 @@ constexpr glyph MISSING = {
 using bits = std::array<std::uint8_t, 8>;
 
 // One glyph's rows as bytes, bit 7 the leftmost column.
-constexpr bits pack(const glyph &g)
+constexpr bits pack(const glyph& g)
 {
     bits out{};
     for (int r = 0; r < 8; ++r) {
@@ -904,7 +904,7 @@ constexpr bits pack(const glyph &g)
 }
 
 // Checks at compile time that every glyph row is exactly eight '#' or '.'.
-constexpr bool well_formed(const glyph &g)
+constexpr bool well_formed(const glyph& g)
 {
     for (int r = 0; r < 8; ++r) {
         int n = 0;
@@ -920,7 +920,7 @@ constexpr bool well_formed(const glyph &g)
 
 constexpr bool all_well_formed()
 {
-    for (const glyph &g : GLYPHS) {
+    for (const glyph& g : GLYPHS) {
         if (!well_formed(g))
             return false;
     }
@@ -942,7 +942,7 @@ constexpr std::array<bits, 256> FONT = build_font();
 } // namespace
 
 // The eight rows of the glyph drawn for code c (bit 7 = leftmost column).
-const std::uint8_t *font_glyph(unsigned char c)
+const std::uint8_t* font_glyph(unsigned char c)
 {
     return FONT[c].data();
 }

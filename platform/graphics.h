@@ -9,9 +9,22 @@
 
 // Palette numbers of the standard 16-colour palette.
 enum {
-    BLACK = 0, BLUE = 1, GREEN = 2, CYAN = 3, RED = 4, MAGENTA = 5, BROWN = 6, LIGHTGRAY = 7,
-    DARKGRAY = 8, LIGHTBLUE = 9, LIGHTGREEN = 10, LIGHTCYAN = 11, LIGHTRED = 12,
-    LIGHTMAGENTA = 13, YELLOW = 14, WHITE = 15
+    BLACK = 0,
+    BLUE = 1,
+    GREEN = 2,
+    CYAN = 3,
+    RED = 4,
+    MAGENTA = 5,
+    BROWN = 6,
+    LIGHTGRAY = 7,
+    DARKGRAY = 8,
+    LIGHTBLUE = 9,
+    LIGHTGREEN = 10,
+    LIGHTCYAN = 11,
+    LIGHTRED = 12,
+    LIGHTMAGENTA = 13,
+    YELLOW = 14,
+    WHITE = 15
 };
 
 constexpr int SCREEN_W = 640;
@@ -19,9 +32,9 @@ constexpr int SCREEN_H = 480;
 
 // graphresult() codes.
 constexpr int grOk = 0;
-constexpr int grNotDetected = -2;   // no display could be reached
+constexpr int grNotDetected = -2; // no display could be reached
 constexpr int grNoInitGraph = -1;
-constexpr int grError = -11;        // window or renderer could not be created
+constexpr int grError = -11; // window or renderer could not be created
 
 // --- mode (window backend; headless backend in tests and the report tool) ---
 

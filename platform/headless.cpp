@@ -30,7 +30,7 @@ struct hstate {
     std::deque<int> keys;
     std::vector<later_key> later;
     std::string console;
-    std::FILE *batch = nullptr;
+    std::FILE* batch = nullptr;
     int fail = 0;
     long delay_ms = 0;
     long delay_calls = 0;
@@ -46,7 +46,7 @@ struct hstate {
 
 hstate h;
 
-void h_write(const char *s, std::size_t n);
+void h_write(const char* s, std::size_t n);
 void h_text_colours(int fg, int bg);
 void h_clear_console();
 int h_read_key();
@@ -55,29 +55,29 @@ int h_read_char();
 void h_pause(int ms);
 int h_video_init();
 int h_open_window();
-const char *h_open_error();
+const char* h_open_error();
 void h_close_window();
 void h_present();
 void h_shutdown();
 void h_mouse_show(bool on);
-int h_mouse_get(int *x, int *y);
+int h_mouse_get(int* x, int* y);
 void h_mouse_set(int x, int y);
 void h_mouse_range(int xmin, int xmax, int ymin, int ymax);
-void h_notice(const char *text);
+void h_notice(const char* text);
 end_policy h_policy();
 
 constexpr backend HEADLESS = {
-    h_write,    h_text_colours, h_clear_console, h_read_key,   h_key_waiting,  h_read_char,
-    h_pause,    h_video_init,   h_open_window,   h_open_error, h_close_window, h_present,
-    h_shutdown, h_mouse_show,   h_mouse_get,     h_mouse_set,  h_mouse_range,  h_notice,
-    h_policy,
+    h_write,        h_text_colours, h_clear_console, h_read_key,    h_key_waiting,
+    h_read_char,    h_pause,        h_video_init,    h_open_window, h_open_error,
+    h_close_window, h_present,      h_shutdown,      h_mouse_show,  h_mouse_get,
+    h_mouse_set,    h_mouse_range,  h_notice,        h_policy,
 };
 
 } // namespace
 
 // --- public routines ---
 
-const backend *headless_backend()
+const backend* headless_backend()
 {
     return &HEADLESS;
 }
@@ -91,7 +91,7 @@ void headless_start()
     gfx_reset();
 }
 
-void headless_batch(std::FILE *out)
+void headless_batch(std::FILE* out)
 {
     set_backend(&HEADLESS);
     h.batch = out;
@@ -103,7 +103,7 @@ void headless_push_key(int code)
     h.idle_polls = 0;
 }
 
-void headless_push_keys(const char *s)
+void headless_push_keys(const char* s)
 {
     for (; s && *s; ++s)
         headless_push_key(static_cast<unsigned char>(*s));
@@ -122,8 +122,8 @@ void headless_push_screenshot()
 
 int headless_keys_waiting()
 {
-    return static_cast<int>(std::count_if(h.keys.begin(), h.keys.end(),
-                                           [](int k) { return k != KEY_BARRIER; }));
+    return static_cast<int>(
+        std::count_if(h.keys.begin(), h.keys.end(), [](int k) { return k != KEY_BARRIER; }));
 }
 
 void headless_push_barrier()
@@ -144,7 +144,7 @@ void headless_push_key_after_delays(int ndelays, int code)
         h.later.push_back({ndelays, code});
 }
 
-const std::string &headless_console()
+const std::string& headless_console()
 {
     return h.console;
 }
@@ -201,7 +201,7 @@ bool headless_mouse_visible()
     return h.mouse_on;
 }
 
-const std::string &headless_last_notice()
+const std::string& headless_last_notice()
 {
     return h.notice;
 }
@@ -211,7 +211,7 @@ const std::string &headless_last_notice()
 namespace
 {
 
-void h_write(const char *s, std::size_t n)
+void h_write(const char* s, std::size_t n)
 {
     if (h.batch) {
         std::fwrite(s, 1, n, h.batch);
@@ -295,7 +295,7 @@ void h_pause(int ms)
 {
     ++h.delay_calls;
     h.delay_ms += ms;
-    for (later_key &k : h.later) {
+    for (later_key& k : h.later) {
         if (--k.delays_left <= 0) {
             // Typed now: ahead of the keys meant for later waits.
             auto at = std::find(h.keys.begin(), h.keys.end(), KEY_BARRIER);
@@ -303,7 +303,7 @@ void h_pause(int ms)
             h.idle_polls = 0;
         }
     }
-    std::erase_if(h.later, [](const later_key &k) { return k.delays_left <= 0; });
+    std::erase_if(h.later, [](const later_key& k) { return k.delays_left <= 0; });
 }
 
 int h_video_init()
@@ -316,7 +316,7 @@ int h_open_window()
     return h.fail == 2 ? grError : grOk;
 }
 
-const char *h_open_error()
+const char* h_open_error()
 {
     return h.fail == 2 ? "injected: no window" : "";
 }
@@ -339,7 +339,7 @@ void h_mouse_show(bool on)
     h.mouse_on = on;
 }
 
-int h_mouse_get(int *x, int *y)
+int h_mouse_get(int* x, int* y)
 {
     h.mx = std::clamp(h.mx, h.rx0, h.rx1);
     h.my = std::clamp(h.my, h.ry0, h.ry1);
@@ -362,7 +362,7 @@ void h_mouse_range(int xmin, int xmax, int ymin, int ymax)
     h.ry1 = std::max(ymin, ymax);
 }
 
-void h_notice(const char *text)
+void h_notice(const char* text)
 {
     h.notice = text;
 }

@@ -9,8 +9,8 @@
 #include "platform/keycodes.h"
 
 // Markers that a backend's read_key may return besides key codes.
-constexpr int KEY_EOF = -1;         // input has ended
-constexpr int KEY_SCREENSHOT = -2;  // F12: save the screen here, not a key
+constexpr int KEY_EOF = -1;        // input has ended
+constexpr int KEY_SCREENSHOT = -2; // F12: save the screen here, not a key
 
 // A key as a character of line input: RETURN ends the line.
 constexpr int line_char(int key)

@@ -18,13 +18,13 @@ namespace
 
 constexpr int ROW_BYTES = SCREEN_W / 2; // two 4-bit pixels a byte
 
-bool write_png(std::FILE *f, const std::uint8_t *fb, const std::uint32_t *rgb);
+bool write_png(std::FILE* f, const std::uint8_t* fb, const std::uint32_t* rgb);
 bool fail_with(int err);
 
 } // namespace
 
 // The framebuffer through the palette in force.
-bool save_png(const char *path)
+bool save_png(const char* path)
 {
     std::uint32_t rgb[16];
     for (int i = 0; i < 16; ++i)
@@ -34,7 +34,7 @@ bool save_png(const char *path)
 
 // Writes to a temporary file beside path and renames it into place; on failure
 // errno holds the first cause met, not what the clean-up did to it.
-bool save_png_image(const char *path, const std::uint8_t *indices, const std::uint32_t *rgb)
+bool save_png_image(const char* path, const std::uint8_t* indices, const std::uint32_t* rgb)
 {
     if (!path || !*path)
         return fail_with(EINVAL);
@@ -46,7 +46,7 @@ bool save_png_image(const char *path, const std::uint8_t *indices, const std::ui
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    std::FILE *f = fdopen(fd, "wb");
+    std::FILE* f = fdopen(fd, "wb");
     if (!f) {
         const int err = errno;
         close(fd);
@@ -75,7 +75,7 @@ namespace
 {
 
 // libpng reports errors by longjmp; nothing with a destructor lives here.
-bool write_png(std::FILE *f, const std::uint8_t *fb, const std::uint32_t *rgb)
+bool write_png(std::FILE* f, const std::uint8_t* fb, const std::uint32_t* rgb)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png)

@@ -64,14 +64,14 @@ bool active = false;
 
 // --- internal declarations ---
 rect clip_rect();
-void fill_span(i64 y, i64 x0, i64 x1, int c, const rect &clip);
+void fill_span(i64 y, i64 x0, i64 x1, int c, const rect& clip);
 void put(i64 x, i64 y, int c);
 void draw_line(i64 x1, i64 y1, i64 x2, i64 y2);
 void draw_circle_points(i64 cx, i64 cy, i64 r, double a0, double span);
-void draw_text(i64 x, i64 y, const char *s);
+void draw_text(i64 x, i64 y, const char* s);
 int sat(i64 v);
 bool angle_in(double a, double start, double span);
-void arc_range(int a0, int a1, double *start, double *span);
+void arc_range(int a0, int a1, double* start, double* span);
 i64 round_sqrt(i64 v);
 i64 half_width45(i64 r);
 
@@ -199,13 +199,13 @@ void settextstyle(int font, int direction, int size)
     g.text_dir = direction == 1 ? 1 : 0;
 }
 
-int textheight(const char *s)
+int textheight(const char* s)
 {
     (void)s;
     return 8;
 }
 
-int textwidth(const char *s)
+int textwidth(const char* s)
 {
     if (!s)
         return 0;
@@ -286,8 +286,7 @@ void pieslice(int x, int y, int a0, int a1, int r)
         const i64 xlo = std::max(cx - w, clip.x0), xhi = std::min(cx + w, clip.x1);
         for (i64 px_ = xlo; px_ <= xhi; ++px_) {
             const i64 dx = px_ - cx;
-            const double a =
-                degrees(std::atan2(static_cast<double>(-dy), static_cast<double>(dx)));
+            const double a = degrees(std::atan2(static_cast<double>(-dy), static_cast<double>(dx)));
             if ((dx == 0 && dy == 0) || angle_in(a, start, span))
                 fill_span(py, px_, px_, fc, clip);
         }
@@ -326,7 +325,7 @@ void bar(int left, int top, int right, int bottom)
 // Polygon of n points filled with the fill colour (even-odd rule, pixel
 // centres on scan lines), then outlined in the drawing colour; it is closed
 // automatically.
-void fillpoly(int n, const int *pts)
+void fillpoly(int n, const int* pts)
 {
     if (!active || n <= 0 || !pts)
         return;
@@ -371,7 +370,7 @@ void fillpoly(int n, const int *pts)
 }
 
 // Text with its top left at (x, y); printed on the console while graphics is off.
-void outtextxy(int x, int y, const char *s)
+void outtextxy(int x, int y, const char* s)
 {
     if (!s)
         return;
@@ -383,7 +382,7 @@ void outtextxy(int x, int y, const char *s)
 }
 
 // Text at the CP; horizontal text moves the CP on by its width.
-void outtext(const char *s)
+void outtext(const char* s)
 {
     if (!s)
         return;
@@ -428,7 +427,7 @@ int screen_pixel(int x, int y)
     return fb[y * SCREEN_W + x];
 }
 
-const std::uint8_t *framebuffer()
+const std::uint8_t* framebuffer()
 {
     return fb;
 }
@@ -439,7 +438,7 @@ std::uint32_t palette_rgb(int index)
     return index == 0 ? EGA[g.bk] : EGA[index];
 }
 
-void framebuffer_to_argb(std::uint32_t *out)
+void framebuffer_to_argb(std::uint32_t* out)
 {
     std::uint32_t lut[16];
     for (int i = 0; i < 16; ++i)
@@ -448,12 +447,12 @@ void framebuffer_to_argb(std::uint32_t *out)
         out[i] = lut[fb[i] & 15];
 }
 
-bool text_at(int x, int y, const char *s, int c)
+bool text_at(int x, int y, const char* s, int c)
 {
     if (!s)
         return false;
     for (i64 i = 0; s[i] != '\0'; ++i) {
-        const std::uint8_t *rows = font_glyph(static_cast<unsigned char>(s[i]));
+        const std::uint8_t* rows = font_glyph(static_cast<unsigned char>(s[i]));
         for (int r = 0; r < 8; ++r) {
             for (int k = 0; k < 8; ++k) {
                 if (!(rows[r] & (0x80 >> k)))
@@ -485,7 +484,7 @@ rect clip_rect()
 
 // The one writer: pixels x0..x1 of row y in colour c, inside clip and the
 // screen, only while graphics mode is on.
-inline void fill_span(i64 y, i64 x0, i64 x1, int c, const rect &clip)
+inline void fill_span(i64 y, i64 x0, i64 x1, int c, const rect& clip)
 {
     if (!active)
         return;
@@ -620,7 +619,7 @@ i64 half_width45(i64 r)
 
 // Normalises an arc's ends: start in [0, 360), span in [0, 360]; an end
 // before the start is taken one turn later.
-void arc_range(int a0, int a1, double *start, double *span)
+void arc_range(int a0, int a1, double* start, double* span)
 {
     i64 s = a0, e = a1;
     if (e < s)
@@ -658,8 +657,7 @@ void draw_circle_points(i64 cx, i64 cy, i64 r, double start, double span)
     auto plot = [&](i64 dx, i64 dy) {
         // dy counts downwards on screen; angles count upwards.
         if (!full) {
-            const double a =
-                degrees(std::atan2(static_cast<double>(-dy), static_cast<double>(dx)));
+            const double a = degrees(std::atan2(static_cast<double>(-dy), static_cast<double>(dx)));
             if (!angle_in(a, start, span))
                 return;
         }
@@ -683,13 +681,13 @@ void draw_circle_points(i64 cx, i64 cy, i64 r, double start, double span)
 // vertical the text is turned a quarter counter-clockwise and reads upwards,
 // (x, y) is the top left of its 8-pixel-wide block and the first character
 // stands at the bottom of it.
-void draw_text(i64 x, i64 y, const char *s)
+void draw_text(i64 x, i64 y, const char* s)
 {
     const rect clip = clip_rect();
     const int c = g.color;
     const i64 len = static_cast<i64>(std::strlen(s));
     for (i64 i = 0; i < len; ++i) {
-        const std::uint8_t *rows = font_glyph(static_cast<unsigned char>(s[i]));
+        const std::uint8_t* rows = font_glyph(static_cast<unsigned char>(s[i]));
         const i64 gx = g.text_dir == 0 ? x + 8 * i : x;
         const i64 gy = g.text_dir == 0 ? y : y + 8 * (len - 1 - i);
         if (gx > clip.x1 || gx + 7 < clip.x0 || gy > clip.y1 || gy + 7 < clip.y0)

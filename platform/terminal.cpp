@@ -51,7 +51,7 @@ static void enter_raw();
 static void leave_raw();
 static int in_byte(int timeout_ms);
 static bool fill_codes(bool wait);
-static void put(const char *s, std::size_t n);
+static void put(const char* s, std::size_t n);
 
 // ---------------------------------------------------------------- public routines
 
@@ -65,7 +65,7 @@ void term_init()
 }
 
 // Writes console output, all of it, whatever write() does in pieces.
-void term_write(const char *s, std::size_t n)
+void term_write(const char* s, std::size_t n)
 {
     put(s, n);
 }
@@ -254,7 +254,7 @@ static void leave_raw()
 }
 
 // Writes everything, retrying short writes; output to a closed pipe is dropped.
-static void put(const char *s, std::size_t n)
+static void put(const char* s, std::size_t n)
 {
     if (n > 0)
         at_line_start = s[n - 1] == '\n';

@@ -38,11 +38,11 @@ static char title[64] = "walschaerts";
 static bool video_ready = false; // SDL video subsystem started by us
 static bool no_display = false;  // nothing to show a window on; decided in win_video_init
 static char reason[160] = "graphics not started";
-static SDL_Window *win = nullptr;
-static SDL_Renderer *ren = nullptr;
-static SDL_Texture *tex = nullptr;
+static SDL_Window* win = nullptr;
+static SDL_Renderer* ren = nullptr;
+static SDL_Texture* tex = nullptr;
 static std::uint32_t argb[SCREEN_W * SCREEN_H];
-static std::uint32_t shown[SCREEN_W * SCREEN_H];  // the frame last presented
+static std::uint32_t shown[SCREEN_W * SCREEN_H]; // the frame last presented
 static bool shown_valid = false;
 static std::deque<int> keys;
 static int range_x0 = 0, range_x1 = SCREEN_W - 1, range_y0 = 0, range_y1 = SCREEN_H - 1;
@@ -50,17 +50,17 @@ static Uint64 notice_until = 0; // when the title goes back; 0: no notice shown
 
 // ---------------------------------------------------------------- internal declarations
 
-static bool driver_asked(const char *name);
-static void handle(const SDL_Event &ev);
+static bool driver_asked(const char* name);
+static void handle(const SDL_Event& ev);
 static void present_frame(bool force);
 static void pump();
-static void set_reason(const char *what, const char *detail);
+static void set_reason(const char* what, const char* detail);
 static int clamp(int v, int lo, int hi);
 static void guard_x11();
 #ifdef WALS_X11
-static int on_x_error(Display *dpy, XErrorEvent *e);
-static int on_x_io_error(Display *dpy);
-[[noreturn]] static void window_lost(const char *why);
+static int on_x_error(Display* dpy, XErrorEvent* e);
+static int on_x_io_error(Display* dpy);
+[[noreturn]] static void window_lost(const char* why);
 #endif
 
 // ---------------------------------------------------------------- public routines
@@ -71,9 +71,9 @@ int win_video_init()
 {
     if (video_ready)
         return 0;
-    const char *drv = std::getenv("SDL_VIDEODRIVER");
-    const char *dpy = std::getenv("DISPLAY");
-    const char *way = std::getenv("WAYLAND_DISPLAY");
+    const char* drv = std::getenv("SDL_VIDEODRIVER");
+    const char* dpy = std::getenv("DISPLAY");
+    const char* way = std::getenv("WAYLAND_DISPLAY");
     no_display = (!drv || !*drv) && (!dpy || !*dpy) && (!way || !*way);
     if (no_display) {
         set_reason("no display: DISPLAY is not set", nullptr);
@@ -108,10 +108,10 @@ int win_open()
     }
     // SDL falls back to drivers that show nothing; a window there would wait
     // for keys nobody can type.
-    const char *drv = SDL_GetCurrentVideoDriver();
+    const char* drv = SDL_GetCurrentVideoDriver();
     if (!drv ||
         ((!std::strcmp(drv, "offscreen") || !std::strcmp(drv, "dummy")) && !driver_asked(drv))) {
-        const char *dpy = std::getenv("DISPLAY");
+        const char* dpy = std::getenv("DISPLAY");
         if (dpy && *dpy) {
             char msg[96];
             std::snprintf(msg, sizeof msg, "no display: cannot open display \"%.60s\"", dpy);
@@ -148,7 +148,7 @@ int win_open()
 }
 
 // Why the window could not be opened.
-const char *win_error()
+const char* win_error()
 {
     return reason;
 }
@@ -219,7 +219,7 @@ void win_pause(int ms)
 }
 
 // Title of windows opened from now on.
-void win_set_title(const char *t)
+void win_set_title(const char* t)
 {
     std::snprintf(title, sizeof title, "%s", t);
     if (win && !notice_until)
@@ -227,7 +227,7 @@ void win_set_title(const char *t)
 }
 
 // A message in the title bar, beside the title, until NOTICE_MS have passed.
-void win_notice(const char *text)
+void win_notice(const char* text)
 {
     if (!win)
         return;
@@ -258,7 +258,7 @@ void win_mouse_show(bool on)
 }
 
 // Pointer in screen pixels, confined to the range; buttons as bits (1 left, 2 right, 4 middle).
-int win_mouse_get(int *x, int *y)
+int win_mouse_get(int* x, int* y)
 {
     int wx = 0, wy = 0;
     Uint32 b = 0;
@@ -312,14 +312,14 @@ void win_mouse_range(int xmin, int xmax, int ymin, int ymax)
 // ---------------------------------------------------------------- internal routines
 
 // True when SDL_VIDEODRIVER names this driver.
-static bool driver_asked(const char *name)
+static bool driver_asked(const char* name)
 {
-    const char *want = std::getenv("SDL_VIDEODRIVER");
+    const char* want = std::getenv("SDL_VIDEODRIVER");
     return want && std::strstr(want, name);
 }
 
 // One window event: keys to the queue, repaint on expose, close ends the program.
-static void handle(const SDL_Event &ev)
+static void handle(const SDL_Event& ev)
 {
     if (ev.type == SDL_QUIT ||
         (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_CLOSE)) {
@@ -376,7 +376,7 @@ static void pump()
 }
 
 // Keeps the reason of the last failure, with SDL's own text when there is one.
-static void set_reason(const char *what, const char *detail)
+static void set_reason(const char* what, const char* detail)
 {
     std::snprintf(reason, sizeof reason, "%s%s", what, detail ? detail : "");
 }
@@ -394,7 +394,7 @@ static int clamp(int v, int lo, int hi)
 static void guard_x11()
 {
 #ifdef WALS_X11
-    const char *drv = SDL_GetCurrentVideoDriver();
+    const char* drv = SDL_GetCurrentVideoDriver();
     if (!drv || std::strcmp(drv, "x11") != 0)
         return;
     XSetErrorHandler(on_x_error);
@@ -404,7 +404,7 @@ static void guard_x11()
 
 #ifdef WALS_X11
 // Any X error on our connection: SDL catches the ones it expects itself.
-static int on_x_error(Display *dpy, XErrorEvent *e)
+static int on_x_error(Display* dpy, XErrorEvent* e)
 {
     char what[80] = "";
     XGetErrorText(dpy, e->error_code, what, sizeof what);
@@ -414,22 +414,22 @@ static int on_x_error(Display *dpy, XErrorEvent *e)
 }
 
 // The connection to the display is broken: no X call may be made any more.
-static int on_x_io_error(Display *)
+static int on_x_io_error(Display*)
 {
     window_lost("the connection to the display is lost");
 }
 
 // Ends the program without touching the window: one line on standard error,
 // the terminal restored, status 1.
-[[noreturn]] static void window_lost(const char *why)
+[[noreturn]] static void window_lost(const char* why)
 {
     term_restore();
     term_fresh_line();
     char line[256];
     const int n = std::snprintf(line, sizeof line, "%s: %s\n", program_invocation_short_name, why);
     if (n > 0) {
-        ssize_t r = write(STDERR_FILENO, line, std::min<std::size_t>(static_cast<std::size_t>(n),
-                                                                      sizeof line - 1));
+        ssize_t r = write(STDERR_FILENO, line,
+                          std::min<std::size_t>(static_cast<std::size_t>(n), sizeof line - 1));
         (void)r;
     }
     std::fflush(stdout);

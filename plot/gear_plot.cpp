@@ -80,7 +80,8 @@ plot_result plot_gear(study_gear& sg, double w, const std::vector<double>& crank
     if (!start_page(pg, t, res))
         return res;
     cairo_t* cr = pg.cr;
-    std::string sub = "lift-arm angle " + degree_text(w) + ", crank angle " + degree_text(cranks[0]);
+    std::string sub =
+        "lift-arm angle " + degree_text(w) + ", crank angle " + degree_text(cranks[0]);
     if (cranks.size() > 1) {
         sub += " (faint:";
         for (std::size_t i = 1; i < cranks.size(); i++)

@@ -10,11 +10,11 @@
 
 #include "display/vglib.h"
 #include "geometry/gear.h"
-#include "report/loco_source.h"
-#include "report/setup.h"
 #include "geometry/revolution.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "report/loco_source.h"
+#include "report/setup.h"
 
 struct events_options {
     loco_source loco;

@@ -14,10 +14,10 @@
 #include <cstring>
 #include <memory>
 
+#include "model/record.h"
 #include "report/loco_source.h"
 #include "report/setup.h"
 #include "shell/datafile.h"
-#include "model/record.h"
 
 // --- constants ---
 
@@ -71,8 +71,8 @@ void add_file_options(CLI::App* sub, loco_source& src)
                            ->transform(whole_number(1, INT_MAX));
     rec->needs(file);
     if (by_title) {
-        CLI::Option* title = sub->add_option("--title", src.title,
-                                             "with --file: the first record with this title");
+        CLI::Option* title =
+            sub->add_option("--title", src.title, "with --file: the first record with this title");
         title->needs(file);
         rec->excludes(title);
     }

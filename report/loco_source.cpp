@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "report/file_source.h"
-#include "report/setup.h"
 #include "model/loco.h"
 #include "model/record.h"
+#include "report/file_source.h"
+#include "report/setup.h"
 
 // Adds --loco to a subcommand.
 void add_loco_options(CLI::App* sub, loco_source& src)

@@ -105,7 +105,8 @@ static std::vector<double> angle_list(const notch_options& opt)
     }
     const double n = std::floor((opt.to - opt.from) / opt.step + 1e-9);
     if (!(n < MAX_ANGLES)) {
-        std::fprintf(stderr, "walschaerts-report: --from, --to and --step give more than %d angles\n",
+        std::fprintf(stderr,
+                     "walschaerts-report: --from, --to and --step give more than %d angles\n",
                      MAX_ANGLES);
         throw CLI::RuntimeError(STATUS_BAD_INPUT);
     }

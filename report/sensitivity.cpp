@@ -54,9 +54,9 @@ void add_sensitivity_command(CLI::App& app)
     CLI::App* sub = app.add_subcommand(
         "sensitivity", "change of each valve event per unit change of each dimension, by "
                        "central differences at lift-arm angles or at wanted cut-offs");
-    auto* angles = add_angle_list(sub, "--angles", opt->angles,
-                                  "comma-separated lift-arm angles, degrees (default 15,-15)",
-                                  false);
+    auto* angles =
+        add_angle_list(sub, "--angles", opt->angles,
+                       "comma-separated lift-arm angles, degrees (default 15,-15)", false);
     auto* percent = add_angle_list(
         sub, "--percent", opt->percent,
         "comma-separated wanted cut-offs instead: the angles cutoff finds; positive forward, "

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "geometry/gear.h"
+#include "model/loco.h"
 #include "report/loco_source.h"
 #include "report/setup.h"
-#include "model/loco.h"
 
 struct setting_options {
     loco_source loco;

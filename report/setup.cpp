@@ -8,11 +8,11 @@
 #include <string>
 
 #include "geometry/gear.h"
+#include "model/loco.h"
+#include "model/record.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "report/loco_source.h"
-#include "model/loco.h"
-#include "model/record.h"
 
 static locodata current; // the one current record of the tool's run
 static bool solving = false;
@@ -248,7 +248,8 @@ static std::string read_number(std::string& s, bool angle)
                      : "must not be empty: give a number";
     double v = 0;
     if (const char* bad = read_decimal(t, v))
-        return std::string(angle ? "must be a decimal number of degrees" : "must be a decimal number") +
+        return std::string(angle ? "must be a decimal number of degrees"
+                                 : "must be a decimal number") +
                ": \"" + t + "\" " + bad;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.17g", v);

@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "geometry/gear.h"
-#include "report/loco_source.h"
-#include "report/setup.h"
 #include "geometry/revolution.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "report/loco_source.h"
+#include "report/setup.h"
 
 struct sweep_options {
     loco_source loco;

@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "model/record.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "model/record.h"
 #include "shell/testing.h"
 #include "ui/choice.h"
 

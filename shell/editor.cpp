@@ -10,11 +10,11 @@
 
 #include "display/picture.h"
 #include "geometry/gear.h"
+#include "model/loco.h"
+#include "model/record.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "shell/datafile.h"
-#include "model/loco.h"
-#include "model/record.h"
 #include "ui/choice.h"
 #include "ui/field.h"
 

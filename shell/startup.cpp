@@ -4,12 +4,12 @@
 
 #include "display/picture.h"
 #include "geometry/gear.h"
+#include "model/loco.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "shell/analysis.h"
 #include "shell/datafile.h"
 #include "shell/editor.h"
-#include "model/loco.h"
 #include "ui/choice.h"
 
 #include <cstring>

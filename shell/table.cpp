@@ -6,9 +6,9 @@
 #include <string>
 
 #include "geometry/gear.h"
+#include "model/loco.h"
 #include "platform/graphics.h"
 #include "shell/editor.h"
-#include "model/loco.h"
 
 namespace
 {

@@ -11,9 +11,9 @@
 #include "geometry/gear.h"
 #include "geometry/revolution.h"
 #include "model/crank.h"
+#include "model/loco.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
-#include "model/loco.h"
 #include "ui/choice.h"
 #include "ui/field.h"
 
@@ -24,13 +24,13 @@ constexpr double QUIT_ANGLE = 99; // an angle this large or larger ends the runs
 constexpr int PROMPT_X = 50, PROMPT_Y = 450;
 constexpr int ANGLE_X = 500; // where the moving picture takes its angle
 constexpr int STOP_Y = 465;
-static const char *const PROMPT = "input lift arm angle +ve forwards, 99 to quit ";
-static const char *const STOP = "any key to stop";
+static const char* const PROMPT = "input lift arm angle +ve forwards, 99 to quit ";
+static const char* const STOP = "any key to stop";
 
 // --- internal declarations ---
 
-static void ovals(int &run, double &w, double mean_valve, double &maxdie);
-static void animations(int &run, double &w, double mean_valve, double &maxdie);
+static void ovals(int& run, double& w, double mean_valve, double& maxdie);
+static void animations(int& run, double& w, double mean_valve, double& maxdie);
 static std::string fixed_text(double v);
 
 // --- public routines ---
@@ -64,7 +64,7 @@ void wcore()
 // --- internal routines ---
 
 // Oval branch: frame once, then an oval and an events row per typed angle.
-static void ovals(int &run, double &w, double mean_valve, double &maxdie)
+static void ovals(int& run, double& w, double mean_valve, double& maxdie)
 {
     grid(x->lap, x->pw);
     outtextxy(PROMPT_X, PROMPT_Y, PROMPT);
@@ -84,7 +84,7 @@ static void ovals(int &run, double &w, double mean_valve, double &maxdie)
 }
 
 // Moving-picture branch: per typed angle, frames two degrees apart until a key.
-static void animations(int &run, double &w, double mean_valve, double &maxdie)
+static void animations(int& run, double& w, double mean_valve, double& maxdie)
 {
     while (run <= MAX_RUNS) {
         outtextxy(PROMPT_X, PROMPT_Y, PROMPT);

@@ -9,7 +9,7 @@
 
 // --- constants ---
 
-static constexpr int NEWTON_MAX = 30;  // Newton steps before the secant takes over
+static constexpr int NEWTON_MAX = 30; // Newton steps before the secant takes over
 
 // --- internal declarations ---
 
@@ -93,9 +93,9 @@ bool study_between(study_gear& sg, const revolution& rev, double theta, double* 
         k = 1;
     const double t = theta - k; // from sample k; samples k-1, k, k+1, k+2
     const double* y = rev.xg + k - 1;
-    const double guess = y[1] + t * ((y[2] - y[0]) / 2 +
-                                     t * ((2 * y[0] - 5 * y[1] + 4 * y[2] - y[3]) / 2 +
-                                          t * ((-y[0] + 3 * y[1] - 3 * y[2] + y[3]) / 2)));
+    const double guess =
+        y[1] + t * ((y[2] - y[0]) / 2 + t * ((2 * y[0] - 5 * y[1] + 4 * y[2] - y[3]) / 2 +
+                                             t * ((-y[0] + 3 * y[1] - 3 * y[2] + y[3]) / 2)));
     double xg;
     if (!study_position(sg, rev.w, theta, guess, &xg))
         return false;

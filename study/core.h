@@ -8,8 +8,8 @@
 #include "geometry/linkage.h"
 #include "model/loco.h"
 
-constexpr int REV_N = 361;              // whole degrees 0..360 of one revolution
-constexpr double STUDY_ACC = 1e-9;      // convergence of the valve position (length)
+constexpr int REV_N = 361;         // whole degrees 0..360 of one revolution
+constexpr double STUDY_ACC = 1e-9; // convergence of the valve position (length)
 
 // The crank side of one whole-degree position, which no lift-arm angle changes.
 struct crank_side {
@@ -19,20 +19,20 @@ struct crank_side {
 // A gear ready for studies.
 struct study_gear {
     gear_model g;
-    double mean_valve;             // converged mean valve position (mid gear, dead centres)
-    double arm_w;                  // lift-arm angle the arm was placed for (NaN: none yet)
-    crank_side ahead[REV_N];       // crank turning forwards, by whole degree
-    crank_side astern[REV_N];      // crank turning backwards (crank = -degree)
+    double mean_valve;        // converged mean valve position (mid gear, dead centres)
+    double arm_w;             // lift-arm angle the arm was placed for (NaN: none yet)
+    crank_side ahead[REV_N];  // crank turning forwards, by whole degree
+    crank_side astern[REV_N]; // crank turning backwards (crank = -degree)
 };
 
 // One revolution in the direction of running: theta from 0 to 360 whole degrees,
 // the crank turning backwards for a negative lift-arm angle.
 struct revolution {
-    double w;             // lift-arm angle (degrees)
-    double xg[REV_N];     // valve-spindle position
-    double v[REV_N];      // valve displacement from the mean valve position
-    double p[REV_N];      // crosshead position from mid-stroke
-    double die[REV_N];    // distance of the die from the trunnion
+    double w;          // lift-arm angle (degrees)
+    double xg[REV_N];  // valve-spindle position
+    double v[REV_N];   // valve displacement from the mean valve position
+    double p[REV_N];   // crosshead position from mid-stroke
+    double die[REV_N]; // distance of the die from the trunnion
 };
 
 // Sets the gear of `loco` for studies: ro by `criterion` (1 or 2) when the

@@ -26,8 +26,7 @@ struct end_view {
 
 static bool motion_at(end_view& e, double phi, double* v, double* p);
 static double level_fn(double phi, void* ctx);
-static bool crossing(end_view& e, double phi0, int dir, bool rising, double level,
-                     valve_event* ev);
+static bool crossing(end_view& e, double phi0, int dir, bool rising, double level, valve_event* ev);
 static double percent_from_end(const end_view& e, double p);
 
 // --- public routines ---
@@ -138,8 +137,7 @@ static double level_fn(double phi, void* ctx)
 // The first crossing of sigma.v = level met walking from phi0 forwards (dir 1)
 // or backwards (dir -1) through at most a revolution; `rising` as phi grows.
 // False only when a position could not be solved.
-static bool crossing(end_view& e, double phi0, int dir, bool rising, double level,
-                     valve_event* ev)
+static bool crossing(end_view& e, double phi0, int dir, bool rising, double level, valve_event* ev)
 {
     ev->found = false;
     e.level = level;

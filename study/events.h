@@ -27,10 +27,10 @@ struct valve_event {
 
 // Everything that happens at one end in one revolution.
 struct end_events {
-    double lead; // sigma.v - lap at the dead centre
-    double port; // largest sigma.v - lap during the stroke (negative: never opens)
-    valve_event admission;   // (-180, 180]
-    valve_event cutoff;      // [0, 360), and the two below
+    double lead;           // sigma.v - lap at the dead centre
+    double port;           // largest sigma.v - lap during the stroke (negative: never opens)
+    valve_event admission; // (-180, 180]
+    valve_event cutoff;    // [0, 360), and the two below
     valve_event release;
     valve_event compression;
 };

@@ -9,11 +9,11 @@ constexpr int STATUS_LEN = 200; // bytes of a row's status, terminator included
 
 // Both ends at one lift-arm angle.
 struct notch_result {
-    double w;            // lift-arm angle (degrees)
-    bool solved;         // false: the numbers are absent and status says why
-    end_events end[2];   // 0 front, 1 back
-    double maxdie;       // largest distance of the die from the trunnion
-    double die_slip;     // its range over the revolution's whole degrees
+    double w;                // lift-arm angle (degrees)
+    bool solved;             // false: the numbers are absent and status says why
+    end_events end[2];       // 0 front, 1 back
+    double maxdie;           // largest distance of the die from the trunnion
+    double die_slip;         // its range over the revolution's whole degrees
     char status[STATUS_LEN]; // "ok" or the reason and where
 };
 

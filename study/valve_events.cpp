@@ -9,13 +9,13 @@ constexpr int LAST = 360; // last crank index of the per-angle arrays
 
 // --- internal declarations ---
 
-static void one_stroke(const double *pistrav, const double *valtrav, double os, double lap, int s,
-                       valve_events &ev);
+static void one_stroke(const double* pistrav, const double* valtrav, double os, double lap, int s,
+                       valve_events& ev);
 
 // --- public routines ---
 
 // Lead, peak opening and cut-off of both strokes, and the die maximum.
-valve_events find_events(const double *pistrav, const double *valtrav, double maxdie, double os,
+valve_events find_events(const double* pistrav, const double* valtrav, double maxdie, double os,
                          double lap)
 {
     valve_events ev{};
@@ -29,8 +29,8 @@ valve_events find_events(const double *pistrav, const double *valtrav, double ma
 // --- internal routines ---
 
 // Events of the stroke starting at index s (0 front, 180 back) into ev.
-static void one_stroke(const double *pistrav, const double *valtrav, double os, double lap, int s,
-                       valve_events &ev)
+static void one_stroke(const double* pistrav, const double* valtrav, double os, double lap, int s,
+                       valve_events& ev)
 {
     const int k = s == 0 ? 0 : 1;
     ev.lead[k] = std::fabs(valtrav[s]) - lap;

@@ -13,5 +13,5 @@ struct valve_events {
 // Scans 361 samples of piston position and valve displacement (index 0 and
 // 180 the dead centres) for lead, largest port opening and cut-off of each
 // stroke; os is half the stroke. Never reads past index 360.
-valve_events find_events(const double *pistrav, const double *valtrav, double maxdie, double os,
+valve_events find_events(const double* pistrav, const double* valtrav, double maxdie, double os,
                          double lap);

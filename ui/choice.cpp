@@ -34,7 +34,7 @@ int set_graph()
 }
 
 // Waits for a key that is one of pos_ans (upper case) and returns it in upper case.
-char choose(const char *pos_ans)
+char choose(const char* pos_ans)
 {
     for (;;) {
         int c = getch();

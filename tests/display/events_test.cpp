@@ -34,13 +34,13 @@ Sweep linear_piston()
 }
 
 struct Case {
-    const char *name;
-    std::function<void(Sweep &)> fill;
+    const char* name;
+    std::function<void(Sweep&)> fill;
     double os, lap;
     double lead[2], port[2], cut[2]; // NONE where a marker is expected
 };
 
-void expect_value(bool ok, double got, double want, const char *what, const char *name)
+void expect_value(bool ok, double got, double want, const char* what, const char* name)
 {
     if (std::isnan(want)) {
         EXPECT_FALSE(ok) << name << " " << what;
@@ -56,7 +56,7 @@ TEST(AnalysisEvents, TableOfRevolutions)
         // |v[1]| <= |v[0]|: the peak is the dead centre, port = lead; the port
         // closes between 11 at p = -97 and 8 at p = -94: p = -96, 2 percent.
         {"peak at once",
-         [](Sweep &s) { s.val[0] = 12, s.val[1] = 11, s.val[2] = 8; },
+         [](Sweep& s) { s.val[0] = 12, s.val[1] = 11, s.val[2] = 8; },
          100,
          10,
          {2, -10},
@@ -64,7 +64,7 @@ TEST(AnalysisEvents, TableOfRevolutions)
          {2, NONE}},
         // A sample equal to the lap ends the search; the position is that sample's.
         {"magnitude equal to lap",
-         [](Sweep &s) { s.val[0] = 5, s.val[1] = 15, s.val[2] = 20, s.val[3] = 14, s.val[4] = 10; },
+         [](Sweep& s) { s.val[0] = 5, s.val[1] = 15, s.val[2] = 20, s.val[3] = 14, s.val[4] = 10; },
          100,
          10,
          {-5, -10},
@@ -73,7 +73,7 @@ TEST(AnalysisEvents, TableOfRevolutions)
         // Never uncovers: peak 6 at index 2, cut-off extrapolated through index 3:
         // p = -94 + (6 - 10) * 3 / 1 = -106, ((100 - 106) / 100) / 2 * 100 = -3.
         {"never opens",
-         [](Sweep &s) { s.val[0] = 2, s.val[1] = 4, s.val[2] = 6, s.val[3] = 5; },
+         [](Sweep& s) { s.val[0] = 2, s.val[1] = 4, s.val[2] = 6, s.val[3] = 5; },
          100,
          10,
          {-8, -10},
@@ -81,7 +81,7 @@ TEST(AnalysisEvents, TableOfRevolutions)
          {-3, NONE}},
         // Still opening at index 360: no peak and no cut-off on the back stroke.
         {"peak search runs off the end",
-         [](Sweep &s) {
+         [](Sweep& s) {
              for (int i = 180; i <= 360; ++i)
                  s.val[i] = -(i - 170.0);
          },
@@ -92,7 +92,7 @@ TEST(AnalysisEvents, TableOfRevolutions)
          {NONE, NONE}},
         // Without lap every sample stays above it: the cut-off search runs off the end.
         {"cut-off search runs off the end",
-         [](Sweep &s) {
+         [](Sweep& s) {
              for (int i = 0; i <= 360; ++i)
                  s.val[i] = 5;
          },
@@ -102,10 +102,10 @@ TEST(AnalysisEvents, TableOfRevolutions)
          {5, 5},
          {NONE, NONE}},
         // A valve at rest: both interpolations divide by zero.
-        {"valve at rest", [](Sweep &) {}, 100, 10, {-10, -10}, {-10, -10}, {NONE, NONE}},
+        {"valve at rest", [](Sweep&) {}, 100, 10, {-10, -10}, {-10, -10}, {NONE, NONE}},
         // Zero half-stroke: the percentage divides by zero.
         {"zero stroke",
-         [](Sweep &s) { s.val[0] = 12, s.val[1] = 11, s.val[2] = 8; },
+         [](Sweep& s) { s.val[0] = 12, s.val[1] = 11, s.val[2] = 8; },
          0,
          10,
          {2, -10},
@@ -113,14 +113,14 @@ TEST(AnalysisEvents, TableOfRevolutions)
          {NONE, NONE}},
         // A NaN sample is never shown as a number.
         {"NaN sample",
-         [](Sweep &s) { s.val[0] = NONE; },
+         [](Sweep& s) { s.val[0] = NONE; },
          100,
          10,
          {NONE, -10},
          {NONE, -10},
          {NONE, NONE}},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         Sweep s = linear_piston();
         c.fill(s);
         valve_events ev = find_events(s.pis.data(), s.val.data(), 1.5, c.os, c.lap);

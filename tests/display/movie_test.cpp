@@ -7,13 +7,13 @@
 
 #include "display/movie.h"
 #include "geometry/gear.h"
+#include "geometry/revolution.h"
+#include "model/crank.h"
+#include "model/loco.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "tests/support/locos.h"
 #include "tests/support/screen_counts.h"
-#include "geometry/revolution.h"
-#include "model/crank.h"
-#include "model/loco.h"
 
 namespace
 {

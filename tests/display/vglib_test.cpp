@@ -12,8 +12,8 @@
 namespace
 {
 
-const char *const HEAD1 = "slide    front    front    front     back     back     back     max";
-const char *const HEAD2 = "angle     lead     port      cut     lead     port      cut   diedisp";
+const char* const HEAD1 = "slide    front    front    front     back     back     back     max";
+const char* const HEAD2 = "angle     lead     port      cut     lead     port      cut   diedisp";
 
 // Frame corners at 640 x 480: 0.1 and 0.9 of 639, 0.1 and 0.5 of 479, truncated.
 constexpr int LEFT = 63, RIGHT = 575, TOP = 47, BOTTOM = 239, MEAN = 143;
@@ -77,7 +77,7 @@ TEST(AnalysisGrid, DegenerateLapAndPortWidth)
         {27, 0, {TOP, BOTTOM}}, // no port: lap lines on the frame edges
         {0, 0, {MEAN, MEAN}},   // neither: no division, lap lines on the mean line
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         headless_graphics();
         grid(c.lap, c.pw);
         for (int r : c.lap_rows)

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "geometry/gear.h"
+#include "model/loco.h"
+#include "model/record.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "model/loco.h"
-#include "model/record.h"
 #include "shell/startup.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "geometry/gear.h"
+#include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
-#include "platform/console.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
 #include "tests/support/locos.h"

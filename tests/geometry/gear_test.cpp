@@ -2,25 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "geometry/gear.h"
 #include "geometry/numeric.h"
-#include "platform/console.h"
-#include "platform/headless.h"
 #include "model/loco.h"
 #include "model/record.h"
+#include "platform/console.h"
+#include "platform/headless.h"
 #include "tests/support/files.h"
 #include "tests/support/locos.h"
 
 namespace
 {
 
-constexpr double ANGLE_TOL = 1e-12;  // degrees; rounding of sums of a few doubles
+constexpr double ANGLE_TOL = 1e-12; // degrees; rounding of sums of a few doubles
 constexpr double LENGTH_TOL = 1e-9; // length units; rounding of the solved points
 
 locodata& rec = use_default_loco(); // the record x points at

@@ -8,10 +8,10 @@
 
 #include "geometry/gear.h"
 #include "geometry/numeric.h"
-#include "platform/console.h"
-#include "platform/headless.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "platform/console.h"
+#include "platform/headless.h"
 #include "tests/support/locos.h"
 
 namespace

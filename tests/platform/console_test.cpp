@@ -28,7 +28,7 @@ template <typename F> int status_of(F f)
 {
     try {
         f();
-    } catch (const ProgramEnded &e) {
+    } catch (const ProgramEnded& e) {
         return e.status;
     }
     ADD_FAILURE() << "the program did not end";
@@ -130,10 +130,10 @@ TEST_F(RasterConsole, ColoursAndClearingReachTheBackend)
 }
 
 struct fgets_case {
-    const char *typed;
+    const char* typed;
     int size;
-    const char *first;
-    const char *second; // what the next call reads
+    const char* first;
+    const char* second; // what the next call reads
 };
 
 const fgets_case FGETS[] = {
@@ -146,7 +146,7 @@ const fgets_case FGETS[] = {
 
 TEST_F(RasterConsole, ConFgetsFollowsFgets)
 {
-    for (const fgets_case &t : FGETS) {
+    for (const fgets_case& t : FGETS) {
         SCOPED_TRACE(testing::Message() << "typed \"" << t.typed << "\" size " << t.size);
         headless_start();
         headless_push_keys(t.typed);

@@ -29,7 +29,7 @@ const octant_case OCTANTS[] = {
 
 TEST_F(RasterLine, EveryOctantDrawsBothEndsTheMiddleAndOnePixelPerStep)
 {
-    for (const octant_case &t : OCTANTS) {
+    for (const octant_case& t : OCTANTS) {
         SCOPED_TRACE(testing::Message() << "to (" << t.dx << ", " << t.dy << ")");
         cleardevice();
         setcolor(BLUE);
@@ -192,7 +192,7 @@ const arc_case ARCS[] = {
 TEST_F(RasterCircle, ArcRunsCounterClockwiseFromStartToEnd)
 {
     const int r = 40, cx = 320, cy = 240;
-    for (const arc_case &t : ARCS) {
+    for (const arc_case& t : ARCS) {
         SCOPED_TRACE(testing::Message() << "arc " << t.a0 << " .. " << t.a1);
         cleardevice();
         arc(cx, cy, t.a0, t.a1, r);
@@ -311,7 +311,7 @@ TEST(RasterPx, TruncatesTowardZeroAndSaturates)
         {3.9, 3},  {-3.9, -3},    {0.0, 0},
         {-0.5, 0}, {639.99, 639}, {std::numeric_limits<double>::quiet_NaN(), 0},
     };
-    for (const px_case &t : cases)
+    for (const px_case& t : cases)
         EXPECT_EQ(px(t.v), t.want) << t.v;
     // Far off screen either way, and room left to add two of them.
     for (double v : {1e300, inf, 3e9}) {

@@ -51,7 +51,7 @@ class DesktopPty : public testing::Test
     }
     // Types bytes once the reader has switched echo off, as a user would after
     // the prompt; returns the terminal settings seen while the reader waits.
-    std::thread type_when_raw(const char *bytes, termios *during)
+    std::thread type_when_raw(const char* bytes, termios* during)
     {
         return std::thread([this, bytes, during] {
             for (int i = 0; i < 1000; ++i) {
@@ -87,7 +87,7 @@ TEST_F(DesktopPty, PcColoursBecomeAnsi)
 {
     const struct {
         int fg, bg;
-        const char *sgr;
+        const char* sgr;
     } cases[] = {
         {1, 7, "\x1b[0;34;47m"},   // the title screen: blue on light grey
         {4, 0, "\x1b[0;31;40m"},   // red on black
@@ -96,7 +96,7 @@ TEST_F(DesktopPty, PcColoursBecomeAnsi)
         {15, 8, "\x1b[0;97;100m"}, // white on dark grey
         {17, 23, "\x1b[0;34;47m"}, // the blink bit and beyond are ignored
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         on_pty([&] { term_colours(c.fg, c.bg); });
         EXPECT_EQ(drain(), c.sgr) << c.fg << " on " << c.bg;
     }

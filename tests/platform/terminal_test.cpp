@@ -35,7 +35,7 @@ class DesktopTerminal : public testing::Test
         dup2(saved_stdin, STDIN_FILENO);
         close(saved_stdin);
     }
-    void send(const std::string &s)
+    void send(const std::string& s)
     {
         ASSERT_EQ(write(fds[1], s.data(), s.size()), (ssize_t)s.size());
     }
@@ -141,13 +141,13 @@ TEST_F(DesktopKeyPath, GetchTakesTheKeyKbhitLookedAtAndDiscardDropsTheRest)
 }
 
 struct held_case {
-    const char *name;
-    const char *typed; // kbhit looks at the first key of these bytes
-    const char *line;  // what line input then reads
+    const char* name;
+    const char* typed; // kbhit looks at the first key of these bytes
+    const char* line;  // what line input then reads
     int next;          // the key after the line, with an 'x' typed last
 };
 
-void PrintTo(const held_case &c, std::ostream *os)
+void PrintTo(const held_case& c, std::ostream* os)
 {
     *os << c.name;
 }
@@ -177,7 +177,7 @@ const held_case HELD_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, DesktopHeldKey, testing::ValuesIn(HELD_CASES),
-                         [](const testing::TestParamInfo<held_case> &i) { return i.param.name; });
+                         [](const testing::TestParamInfo<held_case>& i) { return i.param.name; });
 
 using DesktopKeyPathDeathTest = DesktopKeyPath;
 

@@ -11,11 +11,11 @@ namespace
 using RasterText = RasterScreen;
 
 // Number of set pixels in the glyphs of s.
-int glyph_pixels(const char *s)
+int glyph_pixels(const char* s)
 {
     int n = 0;
     for (; *s; ++s) {
-        const std::uint8_t *rows = font_glyph(static_cast<unsigned char>(*s));
+        const std::uint8_t* rows = font_glyph(static_cast<unsigned char>(*s));
         for (int r = 0; r < 8; ++r)
             n += __builtin_popcount(rows[r]);
     }

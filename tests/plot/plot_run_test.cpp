@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,7 +68,7 @@ std::vector<svg_path> svg_paths(const std::string& file)
 {
     const tool_run r =
         run_program({"xmllint", "--xpath",
-                   "//*[local-name()='path'][not(ancestor::*[local-name()='symbol'])]", file});
+                     "//*[local-name()='path'][not(ancestor::*[local-name()='symbol'])]", file});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<svg_path> out;
     for (std::size_t at = r.out.find("<path"); at != std::string::npos;
@@ -241,7 +241,7 @@ TEST(PlotSvg, GearDrawsTheLinkageOncePerCrankAngle)
     const tool_run one = plot({"gear", "--angle", "20", "--crank", "30", "--out", dir + "/1.svg"});
     ASSERT_EQ(one.status, 0) << one.err;
     const tool_run three = plot({"gear", "--angle", "20", "--crank", "30", "--crank", "90",
-                                "--crank", "150", "--out", dir + "/3.svg"});
+                                 "--crank", "150", "--out", dir + "/3.svg"});
     ASSERT_EQ(three.status, 0) << three.err;
     // pins and the link's slot once per position
     const auto one_p = svg_paths(dir + "/1.svg"), three_p = svg_paths(dir + "/3.svg");
@@ -320,7 +320,7 @@ TEST(PlotGolden, GearMatchesTheStoredImage)
 {
     const std::string file = fresh_dir("golden") + "/gear.png";
     const tool_run r = plot({"gear", "--angle", "20", "--crank", "30", "--crank", "120", "--width",
-                            "480", "--height", "340", "--out", file});
+                             "480", "--height", "340", "--out", file});
     ASSERT_EQ(r.status, 0) << r.err;
     const image want = read_png(std::string(GOLDEN_DIR) + "/gear-480.png");
     const image got = read_png(file);

@@ -85,8 +85,10 @@ TEST_F(ShellReport, RecordAndTitleChooseTheSameLocoAsAOneRecordFile)
     ASSERT_EQ(want_b.status, 0);
     EXPECT_EQ(run_report({"setting", "--file", "many", "--record", "2"}).out, want_b.out);
     EXPECT_EQ(run_report({"setting", "--file", "many", "--title", "B"}).out, want_b.out);
-    EXPECT_EQ(run_report({"setting", "--file", "many", "--record", "3"}).out, run_report({"setting", "--loco", "a2_alone"}).out);
-    EXPECT_EQ(run_report({"setting", "--file", "many"}).out, run_report({"setting", "--loco", "a1_alone"}).out);
+    EXPECT_EQ(run_report({"setting", "--file", "many", "--record", "3"}).out,
+              run_report({"setting", "--loco", "a2_alone"}).out);
+    EXPECT_EQ(run_report({"setting", "--file", "many"}).out,
+              run_report({"setting", "--loco", "a1_alone"}).out);
 
     tool_run dup = run_report({"setting", "--file", "many", "--title", "A"});
     EXPECT_EQ(dup.status, 0);
@@ -115,12 +117,14 @@ TEST_F(ShellReport, EveryRefusalEndsWithStatusTwoInWords)
         {{"setting", "--file", "many", "--record", "-3"}, "--record must be 1 or more"},
         {{"setting", "--file", "many", "--record", "1e3"},
          "--record must be a whole number 1 or more, not \"1e3\""},
-        {{"setting", "--file", "many", "--record", "99999999999"}, "--record must be at most 2147483647"},
+        {{"setting", "--file", "many", "--record", "99999999999"},
+         "--record must be at most 2147483647"},
         {{"setting", "--ro-criterion", "3"}, "--ro-criterion must be 1 or 2"},
         {{"setting", "--file", ""}, "--file must name a file"},
         {{"setting", "--loco", ""}, "--loco must name a file"},
         {{"list", "--file", ""}, "--file must name a file"},
-        {{"setting", "--file", "many", "--record", "1", "--title", "A"}, "--record excludes --title"},
+        {{"setting", "--file", "many", "--record", "1", "--title", "A"},
+         "--record excludes --title"},
         {{"setting", "--record", "1"}, "--record requires --file"},
         {{"setting", "--loco", "many", "--file", "many"}, "--loco excludes --file"},
         {{"sweep", "--angle="}, "--angle needs a value"},
@@ -138,9 +142,10 @@ TEST_F(ShellReport, AnglesInTheDataFilesNotation)
 {
     const std::string want = run_report({"events", "--angles", "10,-15"}).out;
     ASSERT_NE(want, "");
-    const std::vector<std::string> sames[] = {
-        {"events", "--angles", " 10 , -15 "}, {"events", "--angles", "1e1,-1.5E1"},
-        {"events", "--angles", "+10.,-15.000"}, {"events", "--angles", "10", "--angles", "-15"}};
+    const std::vector<std::string> sames[] = {{"events", "--angles", " 10 , -15 "},
+                                              {"events", "--angles", "1e1,-1.5E1"},
+                                              {"events", "--angles", "+10.,-15.000"},
+                                              {"events", "--angles", "10", "--angles", "-15"}};
     for (const std::vector<std::string>& same : sames)
         EXPECT_TRUE(run_report(same).out == want) << shown(same);
     const std::string sweep = run_report({"sweep", "--angle", "20"}).out;
@@ -153,8 +158,9 @@ TEST_F(ShellReport, AnglesInTheDataFilesNotation)
         {{"events", "--angles", " "}, "--angles must not be empty: give an angle in degrees"},
         {{"events", "--angles", "1,,2"},
          "--angles must not be empty: give an angle in degrees (item 2 of \"1,,2\")"},
-        {{"events", "--angles", "1,"}, "--angles must not be empty: give an angle in degrees (item 2 of "
-                               "\"1,\")"},
+        {{"events", "--angles", "1,"},
+         "--angles must not be empty: give an angle in degrees (item 2 of "
+         "\"1,\")"},
         {{"sweep", "--angle", ""}, "--angle must not be empty: give an angle in degrees"},
         {{"events", "--angles", "0x10"},
          "--angles must be a decimal number of degrees: \"0x10\" is not a number"},
@@ -188,8 +194,9 @@ TEST_F(ShellReport, FilesThatAreNotDataFilesAreRefused)
         {"huge", "larger than 16 MiB; not a data file"},
     };
     for (const auto& c : cases) {
-        const std::vector<std::string> hows[] = {
-            {"setting", "--loco", c.file}, {"setting", "--file", c.file}, {"list", "--file", c.file}};
+        const std::vector<std::string> hows[] = {{"setting", "--loco", c.file},
+                                                 {"setting", "--file", c.file},
+                                                 {"list", "--file", c.file}};
         for (const std::vector<std::string>& args : hows) {
             tool_run r = run_report(args);
             EXPECT_EQ(r.status, 2) << shown(args);

@@ -146,9 +146,9 @@ TEST(Sensitivity, LapMovesLeadByMinusOneAndAgreesWithTwoNotchRuns)
 TEST(Equalise, SmallRunNeverWorsensKeepsBoundsAndSavesARecordThatReadsBack)
 {
     temp_cwd dir;
-    const tool_run r = run_report({"equalise", "--json", "--vary", "es,tm", "--bounds",
-                                   "es=760:790", "--targets", "25,50", "--max-evals", "12",
-                                   "--save", "vorndata", "--title", "Equal"});
+    const tool_run r =
+        run_report({"equalise", "--json", "--vary", "es,tm", "--bounds", "es=760:790", "--targets",
+                    "25,50", "--max-evals", "12", "--save", "vorndata", "--title", "Equal"});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json j = nlohmann::json::parse(r.out);
     EXPECT_LE(j["objective_after"].get<double>(), j["objective_before"].get<double>());

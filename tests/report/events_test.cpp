@@ -10,18 +10,18 @@
 
 #include "display/vglib.h"
 #include "geometry/gear.h"
-#include "platform/headless.h"
-#include "tests/support/locos.h"
 #include "geometry/revolution.h"
 #include "model/crank.h"
 #include "model/loco.h"
 #include "model/record.h"
+#include "platform/headless.h"
+#include "tests/support/locos.h"
 #include "tests/support/tool_run.h"
 
 namespace
 {
 
-const char *const HEADER =
+const char* const HEADER =
     "angle front_lead front_port front_cut back_lead back_port back_cut maxdie";
 
 struct ToolRun {
@@ -31,7 +31,7 @@ struct ToolRun {
 };
 
 // Runs the tool with the arguments; output split in lines.
-ToolRun report(const std::vector<std::string> &args)
+ToolRun report(const std::vector<std::string>& args)
 {
     const tool_run t = run_report(args);
     ToolRun r{t.status, {}, t.err};
@@ -43,7 +43,7 @@ ToolRun report(const std::vector<std::string> &args)
 
 // Checks one printed row against the events the screen computes: the angle,
 // then each event to the last bit, or "-" where the screen finds none.
-void expect_row(const std::string &row, double w, const valve_events &ev)
+void expect_row(const std::string& row, double w, const valve_events& ev)
 {
     std::istringstream in(row);
     std::vector<std::string> cols;
@@ -54,16 +54,15 @@ void expect_row(const std::string &row, double w, const valve_events &ev)
     const struct {
         bool ok;
         double v;
-    } want[] = {{ev.lead_ok[0], ev.lead[0]}, {ev.port_ok[0], ev.port[0]},
-                {ev.cut_ok[0], ev.cut[0]},   {ev.lead_ok[1], ev.lead[1]},
-                {ev.port_ok[1], ev.port[1]}, {ev.cut_ok[1], ev.cut[1]},
+    } want[] = {{ev.lead_ok[0], ev.lead[0]}, {ev.port_ok[0], ev.port[0]}, {ev.cut_ok[0], ev.cut[0]},
+                {ev.lead_ok[1], ev.lead[1]}, {ev.port_ok[1], ev.port[1]}, {ev.cut_ok[1], ev.cut[1]},
                 {ev.maxdie_ok, ev.maxdie}};
     for (int i = 0; i < 7; ++i) {
         if (!want[i].ok) {
             EXPECT_EQ(cols[i + 1], "-") << "column " << i + 1 << " of " << row;
             continue;
         }
-        char *end = nullptr;
+        char* end = nullptr;
         EXPECT_EQ(std::strtod(cols[i + 1].c_str(), &end), want[i].v)
             << "column " << i + 1 << " of " << row;
         EXPECT_EQ(*end, '\0') << row;
@@ -116,7 +115,7 @@ TEST(AnalysisReportEvents, BadAnglesRefused)
 {
     const std::vector<std::string> bad[] = {
         {"events", "--angles", "0,abc"}, {"events", "--angles", "nan"}, {"events"}};
-    for (const std::vector<std::string> &args : bad) {
+    for (const std::vector<std::string>& args : bad) {
         ToolRun r = report(args);
         EXPECT_NE(r.status, 0) << shown(args);
         EXPECT_TRUE(r.out.empty()) << shown(args);

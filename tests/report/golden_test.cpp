@@ -14,9 +14,9 @@ namespace
 {
 
 struct golden_case {
-    const char* loco;                  // fixture name; "default" is the built-in loco
-    std::vector<std::string> command;  // subcommand and its own options
-    const char* output;                // suffix of the stored output
+    const char* loco;                 // fixture name; "default" is the built-in loco
+    std::vector<std::string> command; // subcommand and its own options
+    const char* output;               // suffix of the stored output
 };
 
 const golden_case cases[] = {
@@ -49,7 +49,8 @@ TEST_P(ReportGolden, OutputUnchangedByteForByte)
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string want = slurp((dir + "/" + c.loco + "." + c.output + ".txt").c_str());
     ASSERT_FALSE(want.empty());
-    EXPECT_TRUE(r.out == want) << "walschaerts-report " << shown(args) << " differs from the stored run";
+    EXPECT_TRUE(r.out == want) << "walschaerts-report " << shown(args)
+                               << " differs from the stored run";
 }
 
 std::string case_name(const testing::TestParamInfo<golden_case>& info)

@@ -34,7 +34,8 @@ std::vector<std::string> fields(const std::string& line)
 
 TEST(NotchReport, FailureRowsThenFullRowsAcrossTheBackwardLimit)
 {
-    const tool_run r = run_report({"notch", "--from", "-33", "--to", "-30", "--step", "0.5", "--csv"});
+    const tool_run r =
+        run_report({"notch", "--from", "-33", "--to", "-30", "--step", "0.5", "--csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> out = split_lines(r.out);
     ASSERT_EQ(out.size(), 1u + 7 * 2);

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "geometry/gear.h"
-#include "platform/headless.h"
 #include "model/loco.h"
 #include "model/record.h"
+#include "platform/headless.h"
 #include "tests/support/files.h"
 #include "tests/support/locos.h"
 #include "tests/support/tool_run.h"

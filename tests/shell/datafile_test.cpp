@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "model/record.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/datafile.h"
 #include "shell/testing.h"
-#include "model/record.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
 #include "tests/support/locos.h"

@@ -10,11 +10,11 @@
 
 #include "display/picture.h"
 #include "geometry/gear.h"
+#include "model/record.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/datafile.h"
 #include "shell/editor.h"
-#include "model/record.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
 #include "tests/support/locos.h"

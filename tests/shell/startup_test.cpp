@@ -22,7 +22,7 @@ TEST(DesktopStartup, NoKeyAtTitleScreenEnds)
     try {
         run_program();
         ADD_FAILURE() << "run_program went on without a key";
-    } catch (const ProgramEnded &e) {
+    } catch (const ProgramEnded& e) {
         EXPECT_EQ(e.status, 1);
     }
     EXPECT_EQ(headless_console().find("Graphics error"), std::string::npos);
@@ -37,11 +37,11 @@ TEST(DesktopStartup, GraphicsFailureAfterTitleScreenEndsWithStatusOne)
     int status = -1;
     try {
         run_program();
-    } catch (const ProgramEnded &e) {
+    } catch (const ProgramEnded& e) {
         status = e.status;
     }
     EXPECT_EQ(status, 1);
-    const std::string &out = headless_console();
+    const std::string& out = headless_console();
     std::size_t title = out.find("any key to continue");
     std::size_t err = out.find("Graphics error: ");
     ASSERT_NE(title, std::string::npos);

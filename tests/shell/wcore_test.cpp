@@ -10,17 +10,17 @@
 
 #include "display/vglib.h"
 #include "geometry/gear.h"
+#include "model/crank.h"
+#include "model/loco.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/internal.h"
-#include "tests/support/locos.h"
-#include "tests/support/screen_counts.h"
-#include "tests/support/files.h"
-#include "tests/support/screen.h"
-#include "model/crank.h"
 #include "shell/analysis.h"
-#include "model/loco.h"
+#include "tests/support/files.h"
+#include "tests/support/locos.h"
+#include "tests/support/screen.h"
+#include "tests/support/screen_counts.h"
 
 namespace
 {
@@ -37,10 +37,10 @@ void start_gear()
     incline();
 }
 
-void run_with(const std::vector<const char *> &answers)
+void run_with(const std::vector<const char*>& answers)
 {
     start_gear();
-    for (const char *a : answers) {
+    for (const char* a : answers) {
         headless_push_barrier();
         headless_push_keys(a);
     }
@@ -55,7 +55,7 @@ int blue_in(int x0, int y0, int x1, int y1)
 
 // Columns of a stored reference run of the built-in loco, read by name: the
 // sweep for lift-arm angle 20 or -15 (rows by crank index) or the events rows.
-std::vector<std::vector<double>> stored_rows(const char *file)
+std::vector<std::vector<double>> stored_rows(const char* file)
 {
     std::istringstream in(slurp((std::string(REFERENCE_DIR) + "/" + file).c_str()));
     std::string header;
@@ -74,7 +74,7 @@ std::vector<std::vector<double>> stored_rows(const char *file)
 valve_events stored_events(double w)
 {
     valve_events ev{};
-    for (const std::vector<double> &r : stored_rows("default.events.txt")) {
+    for (const std::vector<double>& r : stored_rows("default.events.txt")) {
         if (r.size() != 8 || r[0] != w)
             continue;
         for (int k = 0; k < 2; ++k) {
@@ -138,7 +138,7 @@ TEST(AnalysisDriver, LargerAngleEndsButStays)
 
 TEST(AnalysisDriver, FiveAnglesFillFiveRows)
 {
-    const char *typed[] = {"0", "10", "-10", "20", "-20"};
+    const char* typed[] = {"0", "10", "-10", "20", "-20"};
     run_with({"O", "0\r", "10\r", "-10\r", "20\r", "-20\r", "q"});
     EXPECT_EQ(headless_keys_waiting(), 0) << "no sixth angle is asked for";
     for (int run = 1; run <= 5; ++run) {
@@ -223,7 +223,7 @@ TEST(AnalysisDriver, ScreenshotInTheMovingPictureHoldsTheFrameOnShow)
     EXPECT_EQ(headless_last_notice(), "saved screen-001.png");
 }
 
-void expect_golden(const char *name)
+void expect_golden(const char* name)
 {
     expect_screen_matches(GOLDEN_DIR, ACTUAL_DIR, name);
 }

@@ -9,15 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
-    const char *mode = argc == 3 ? argv[1] : "";
+    const char* mode = argc == 3 ? argv[1] : "";
     if ((argc != 2 && argc != 3) ||
         (argc == 3 && std::strcmp(mode, "--destroy") != 0 && std::strcmp(mode, "--kill") != 0)) {
         std::fprintf(stderr, "usage: wm_close [--destroy | --kill] WINDOW_ID\n");
         return 2;
     }
-    Display *dpy = XOpenDisplay(nullptr);
+    Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         std::fprintf(stderr, "wm_close: cannot open display\n");
         return 1;

@@ -143,7 +143,8 @@ const bad_setting bad_settings[] = {
      "gear cannot be assembled: eccentric rod ro not longer than return crank ao in BACKSET\n"},
     {"lever shorter than the crank", [](locodata& r) { r.es = 300; },
      "gear cannot be assembled: crank ab longer than combination lever es in BACKSET\n"},
-    {"link tail out of reach", [](locodata& r) { r.pr = 5; }, "set points too far apart in SEEKER\n"},
+    {"link tail out of reach", [](locodata& r) { r.pr = 5; },
+     "set points too far apart in SEEKER\n"},
 };
 
 TEST(StudyCore, SettingFailuresAreValuesWithTheProgramsWords)

@@ -15,7 +15,7 @@ constexpr double DEG_TOL = 2e-6; // degrees: crossings are located to 1e-6 degre
 constexpr double LEN_TOL = 1e-9; // length units: the peak of a sine found on the continuum
 constexpr double PCT_TOL = 1e-6; // percent of the stroke
 constexpr double D2R = 3.141592653589793 / 180;
-constexpr double AB = 320;       // half the stroke
+constexpr double AB = 320; // half the stroke
 
 struct harmonic {
     double r, delta; // half-travel and angle of advance (degrees)
@@ -74,7 +74,7 @@ TEST(ValveEvents, HarmonicMotionGivesTheClosedForms)
             end_events ev;
             ASSERT_EQ(find_end_events(m, end, c.lap, c.exlap, &ev), events_status::ok);
             // Seen from its own dead centre each end has u(phi) = r sin(phi + delta) - lap.
-            const double a = std::asin(c.lap / h.r) / D2R; // steam edge passes the port edge
+            const double a = std::asin(c.lap / h.r) / D2R;    // steam edge passes the port edge
             const double x = std::asin(-c.exlap / h.r) / D2R; // exhaust edge
             EXPECT_NEAR(ev.lead, h.r * std::sin(h.delta * D2R) - c.lap, LEN_TOL);
             EXPECT_NEAR(ev.port, h.r - c.lap, LEN_TOL);

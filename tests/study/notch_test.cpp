@@ -19,7 +19,7 @@
 namespace
 {
 
-constexpr double LEAD_TOL = 1e-5; // length units: converged against the 0.001 secant
+constexpr double LEAD_TOL = 1e-5;   // length units: converged against the 0.001 secant
 constexpr double PORT_SLACK = 1e-6; // length units: the program's own solver error
 constexpr double PORT_GAIN = 0.01;  // length units: true peak above the best whole degree
 constexpr double CUT_TOL = 0.01;    // percent: straight-line interpolation against the root

@@ -32,8 +32,7 @@ locodata loco_named(const char* title, double pk)
 // ctest runs tests in parallel processes: the file name carries the process id.
 std::string write_loco_file(const char* name, const locodata& r)
 {
-    const std::string path =
-        testing::TempDir() + name + "." + std::to_string(::getpid()) + ".loco";
+    const std::string path = testing::TempDir() + name + "." + std::to_string(::getpid()) + ".loco";
     std::ofstream(path, std::ios::binary) << format_record(r);
     return path;
 }

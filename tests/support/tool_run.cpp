@@ -18,8 +18,7 @@ extern char** environ;
 tool_run run_program(const std::vector<std::string>& argv, const std::string& stdin_text)
 {
     // ctest runs tests in parallel processes: the capture files carry the process id.
-    const std::string base =
-        testing::TempDir() + "walschaerts_run." + std::to_string(::getpid());
+    const std::string base = testing::TempDir() + "walschaerts_run." + std::to_string(::getpid());
     const std::string in = base + ".in", out = base + ".out", err = base + ".err";
     spit(in.c_str(), stdin_text);
 

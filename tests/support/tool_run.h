@@ -11,8 +11,8 @@ struct tool_run {
     std::string out, err;
 };
 
-// Runs argv[0] (a path, or a name looked up on PATH) with argv as its arguments, stdin_text as its standard
-// input, and collects its output, error output and exit status.
+// Runs argv[0] (a path, or a name looked up on PATH) with argv as its arguments, stdin_text as its
+// standard input, and collects its output, error output and exit status.
 tool_run run_program(const std::vector<std::string>& argv, const std::string& stdin_text = "");
 // walschaerts-report and walschaerts with these arguments and empty input.
 tool_run run_report(const std::vector<std::string>& args);

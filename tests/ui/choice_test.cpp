@@ -21,8 +21,8 @@ struct key {
 };
 
 struct choose_case {
-    const char *name;
-    const char *answers;
+    const char* name;
+    const char* answers;
     std::vector<key> keys;
     char expected;
     int left; // keys still queued afterwards (codes)
@@ -57,7 +57,7 @@ const choose_case CHOOSE_CASES[] = {
 };
 
 // Test names instead of byte dumps in ctest's listing.
-void PrintTo(const choose_case &c, std::ostream *os)
+void PrintTo(const choose_case& c, std::ostream* os)
 {
     *os << c.name;
 }
@@ -69,7 +69,7 @@ class DesktopChoose : public testing::TestWithParam<choose_case>
 TEST_P(DesktopChoose, ReturnsTheAllowedKeyInUpperCase)
 {
     headless_start();
-    for (const key &kk : GetParam().keys) {
+    for (const key& kk : GetParam().keys) {
         if (kk.special)
             headless_push_special(kk.code);
         else
@@ -81,7 +81,7 @@ TEST_P(DesktopChoose, ReturnsTheAllowedKeyInUpperCase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DesktopChoose, testing::ValuesIn(CHOOSE_CASES),
-                         [](const testing::TestParamInfo<choose_case> &i) { return i.param.name; });
+                         [](const testing::TestParamInfo<choose_case>& i) { return i.param.name; });
 
 // Input that ends without an allowed key ends the program instead of waiting for ever.
 TEST(DesktopChooseEnd, EndOfInputEndsProgram)
@@ -91,7 +91,7 @@ TEST(DesktopChooseEnd, EndOfInputEndsProgram)
     try {
         choose("LD");
         ADD_FAILURE() << "choose returned without an allowed key";
-    } catch (const ProgramEnded &e) {
+    } catch (const ProgramEnded& e) {
         EXPECT_EQ(e.status, 1);
     }
 }
@@ -107,7 +107,7 @@ TEST(DesktopSetGraph, SuccessTurnsGraphicsOn)
 
 struct fail_case {
     int which;
-    const char *console;
+    const char* console;
 };
 
 // Both failure paths: exact text, graphics down, one key waited for, status 1.
@@ -117,14 +117,14 @@ TEST(DesktopSetGraph, FailurePathsSayWhyWaitAndEnd)
         {1, "This program requires EGA or VGA graphics driver in graphics libPress any key"},
         {2, "Graphics error: injected: no window\nPress any key"},
     };
-    for (const fail_case &c : cases) {
+    for (const fail_case& c : cases) {
         headless_start();
         headless_fail_graphics(c.which);
         headless_push_keys("kx");
         int status = -1;
         try {
             set_graph();
-        } catch (const ProgramEnded &e) {
+        } catch (const ProgramEnded& e) {
             status = e.status;
         }
         EXPECT_EQ(status, 1) << c.which;

@@ -25,7 +25,7 @@ namespace
 // In the typed strings below, '\x01' stands for a two-code key whose second
 // code (scan 53, keypad slash) is the digit '5', and '\x02' for the cursor
 // key Left, whose scan code 75 is the letter 'K': neither may be typed.
-void type(const char *s)
+void type(const char* s)
 {
     for (; *s; ++s) {
         if (*s == '\x01') {
@@ -41,7 +41,7 @@ void type(const char *s)
 
 // Graphics on, the analysis colours, and the keys: `before` already waiting
 // when the entry starts, `typed` pressed while it waits.
-void keys(const char *before, const char *typed)
+void keys(const char* before, const char* typed)
 {
     headless_graphics();
     setbkcolor(LIGHTGRAY);
@@ -52,8 +52,8 @@ void keys(const char *before, const char *typed)
 }
 
 struct NumCase {
-    const char *before;
-    const char *typed;
+    const char* before;
+    const char* typed;
     double want;
     int left; // keys still unread after the entry
 };
@@ -85,7 +85,7 @@ TEST(AnalysisField, RealEntry)
         {"9", "\r", old, 0}, // a key waiting before the call is dropped
         {"12", "8\r", 8, 0},
     };
-    for (const NumCase &c : cases) {
+    for (const NumCase& c : cases) {
         keys(c.before, c.typed);
         double v = old;
         gdouble(10, 10, &v);
@@ -99,8 +99,8 @@ TEST(AnalysisField, TextEntry)
 {
     struct Case {
         int n;
-        const char *typed;
-        const char *want;
+        const char* typed;
+        const char* want;
         int left;
     };
     const Case cases[] = {
@@ -115,7 +115,7 @@ TEST(AnalysisField, TextEntry)
         {19, "Q\b\bW\r", "W", 0},
         {1, "Zz", "Z", 1},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         keys("", c.typed);
         char text[20] = "Old";
         gtext(c.n, 10, 10, text);
@@ -156,7 +156,7 @@ struct Shot {
     std::vector<unsigned char> got, want;
 };
 
-template <class F> Shot labelled(F call, const char *label)
+template <class F> Shot labelled(F call, const char* label)
 {
     const auto dir =
         std::filesystem::temp_directory_path() / ("analysis_field_" + std::to_string(::getpid()));
@@ -171,7 +171,7 @@ template <class F> Shot labelled(F call, const char *label)
     Shot s;
     int w = 0, h = 0;
     std::vector<unsigned char> img;
-    for (const auto &e : std::filesystem::directory_iterator(dir))
+    for (const auto& e : std::filesystem::directory_iterator(dir))
         img = read_png_indices(e.path().string(), &w, &h); // the one screenshot
     std::filesystem::current_path(old);
     std::filesystem::remove_all(dir);
@@ -193,7 +193,7 @@ TEST(AnalysisField, LabelsShowElevenCharactersOfTheValue)
 {
     struct Case {
         double value;
-        const char *label;
+        const char* label;
     };
     const Case cases[] = {
         {1120, "qf   1120.000"}, // blank, then 1120.000 right-aligned in ten
@@ -201,7 +201,7 @@ TEST(AnalysisField, LabelsShowElevenCharactersOfTheValue)
         {1e300, "qf 1000000000"}, // cut to eleven characters, no overrun
         {std::numeric_limits<double>::quiet_NaN(), "qf          -"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         double v = c.value;
         Shot s = labelled([&] { swapd("qf", 200, 30, &v); }, c.label);
         ASSERT_FALSE(s.got.empty()) << "screenshot of " << c.label;

@@ -67,10 +67,10 @@ const integer_case integer_cases[] = {
     {"", "-99999\r", {-32768, 0}, {-32768, 0}}, //
     {"", "9999999999", {32767, 0}, {32767, 0}}, // the tenth digit ends it, no RETURN
     {"", "12345678901\r", {32767, 2}, {32767, 2}},
-    {"", "12\b\b\r", {OLD, 0}, {OLD, 0}},       // rubbed out: RETURN is first again
+    {"", "12\b\b\r", {OLD, 0}, {OLD, 0}}, // rubbed out: RETURN is first again
     {"", "12\b3\r", {13, 0}, {13, 0}},
-    {"4", "2\r", {2, 0}, {42, 0}},              // a waiting key: dropped, or taken
-    {"4", "\b5\r", {5, 0}, {5, 0}},             // backspace cannot come first
+    {"4", "2\r", {2, 0}, {42, 0}},  // a waiting key: dropped, or taken
+    {"4", "\b5\r", {5, 0}, {5, 0}}, // backspace cannot come first
     {"9", "\r", {OLD, 0}, {9, 0}},
 };
 
