@@ -99,21 +99,7 @@ static std::vector<double> angle_list(const notch_options& opt)
 {
     if (!opt.angles.empty())
         return opt.angles;
-    if (opt.to < opt.from) {
-        std::fprintf(stderr, "walschaerts-report: --to must not be less than --from\n");
-        throw CLI::RuntimeError(STATUS_BAD_INPUT);
-    }
-    const double n = std::floor((opt.to - opt.from) / opt.step + 1e-9);
-    if (!(n < MAX_ANGLES)) {
-        std::fprintf(stderr,
-                     "walschaerts-report: --from, --to and --step give more than %d angles\n",
-                     MAX_ANGLES);
-        throw CLI::RuntimeError(STATUS_BAD_INPUT);
-    }
-    std::vector<double> out;
-    for (int i = 0; i <= static_cast<int>(n); i++)
-        out.push_back(opt.from + i * opt.step);
-    return out;
+    return angle_range(opt.from, opt.to, opt.step, MAX_ANGLES);
 }
 
 // The header of the chosen format.

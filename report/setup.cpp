@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -201,6 +202,24 @@ CLI::Validator file_name()
     return CLI::Validator(
         [](std::string& s) { return s.empty() ? std::string("must name a file") : std::string(); },
         "FILE");
+}
+
+std::vector<double> angle_range(double from, double to, double step, int most)
+{
+    if (to < from) {
+        std::fprintf(stderr, "walschaerts-report: --to must not be less than --from\n");
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    }
+    const double n = std::floor((to - from) / step + 1e-9);
+    if (!(n < most)) {
+        std::fprintf(
+            stderr, "walschaerts-report: --from, --to and --step give more than %d angles\n", most);
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    }
+    std::vector<double> out;
+    for (int i = 0; i <= static_cast<int>(n); i++)
+        out.push_back(from + i * step);
+    return out;
 }
 
 // Fatal hook: where in the analysis the linkage failed.

@@ -54,3 +54,8 @@ CLI::Validator percent_of_stroke();
 CLI::Validator whole_number(int lo, int hi);
 // A file name: an empty one is refused rather than taken as "not given".
 CLI::Validator file_name();
+// The lift-arm angles from..to by step (step > 0), each one computed from
+// `from` so that no error builds up along a long range. A range that runs
+// backwards or holds `most` angles or more is refused in words with
+// STATUS_BAD_INPUT.
+std::vector<double> angle_range(double from, double to, double step, int most);

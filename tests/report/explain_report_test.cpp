@@ -16,6 +16,7 @@
 
 #include "model/loco.h"
 #include "model/record.h"
+#include "tests/support/files.h"
 #include "tests/support/tool_run.h"
 
 namespace
@@ -24,19 +25,10 @@ namespace
 constexpr double SAME_TOL = 1e-9;    // percent: two runs of the same computation
 constexpr double SHOWN_TOL = 5.1e-4; // the table's three decimals
 
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        v.push_back(l);
-    return v;
-}
-
 // The numbers after a table line's label, or nothing when no line has it.
 std::vector<double> row_numbers(const std::string& out, const std::string& label)
 {
-    for (const std::string& l : lines(out))
+    for (const std::string& l : split_lines(out))
         if (l.rfind(label, 0) == 0 && l.size() > label.size() && l[label.size()] == ' ') {
             std::istringstream in(l.substr(label.size()));
             std::vector<double> v;
@@ -71,7 +63,7 @@ TEST(ExplainReport, TableShowsNotchsCutOffsAndItsSplit)
         SCOPED_TRACE(angle);
         const tool_run r = run_report({"explain", "--angle", std::to_string(angle)});
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::vector<std::string> out = lines(r.out);
+        const std::vector<std::string> out = split_lines(r.out);
         ASSERT_GT(out.size(), 3u);
         EXPECT_EQ(out[0], builtin_loco().name);
         const nlohmann::json front = notch_row(angle, 0), back = notch_row(angle, 1);
