@@ -41,8 +41,6 @@ static double zero_pos(double lo, double hi);
 static double data_pos(double v, double lo, double hi, double zero);
 static double tick_pos(int n, int count);
 static bool real_keys(int key, const std::string& typed);
-static bool integer_keys(int key, const std::string& typed);
-static bool word_keys(int key, const std::string& typed);
 static std::string box_entry(const BOX* pbox, entry_keys accept, int len, double x, double y);
 
 // --- public routines: mapping and drawing ---
@@ -449,18 +447,6 @@ static bool real_keys(int key, const std::string& typed)
     if (typed.empty())
         return is_digit(key) || key == '-' || key == '.';
     return is_digit(key) || (key == '.' && typed.find('.') == std::string::npos);
-}
-
-// An integer: a minus or a digit first, then digits.
-static bool integer_keys(int key, const std::string& typed)
-{
-    return is_digit(key) || (typed.empty() && key == '-');
-}
-
-// A word: "0" to "z" throughout.
-static bool word_keys(int key, const std::string&)
-{
-    return is_word_char(key);
 }
 
 // The entry at box point (x, y), keys already waiting taken as typed, drawn in

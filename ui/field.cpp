@@ -22,8 +22,6 @@ constexpr int VALUE_LEN = 11; // characters of a formatted value shown after a l
 // --- internal declarations ---
 
 static bool real_keys(int key, const std::string& typed);
-static bool integer_keys(int key, const std::string& typed);
-static bool word_keys(int key, const std::string& typed);
 static std::string field_entry(int len, int xpos, int ypos, entry_keys accept);
 static std::string label_with(const char* nam, const char* fmt, double value, bool integer);
 
@@ -85,18 +83,6 @@ void swapi(const char* nam, int xpos, int ypos, std::int16_t* nm)
 static bool real_keys(int key, const std::string& typed)
 {
     return is_digit(key) || key == (typed.empty() ? '-' : '.');
-}
-
-// An integer: a minus or a digit first, then digits.
-static bool integer_keys(int key, const std::string& typed)
-{
-    return is_digit(key) || (typed.empty() && key == '-');
-}
-
-// A word: "0" to "z" throughout.
-static bool word_keys(int key, const std::string&)
-{
-    return is_word_char(key);
 }
 
 // The entry in the colour current at the call, erasing in the background colour.

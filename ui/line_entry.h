@@ -31,3 +31,14 @@ inline bool is_word_char(int key)
 {
     return key >= '0' && key <= 'z';
 }
+// An integer: a minus or a digit first, then digits (both editors alike; their
+// reals differ, so each keeps its own rule for those).
+inline bool integer_keys(int key, const std::string& typed)
+{
+    return is_digit(key) || (typed.empty() && key == '-');
+}
+// A word: "0" to "z" throughout.
+inline bool word_keys(int key, const std::string&)
+{
+    return is_word_char(key);
+}
