@@ -9,6 +9,9 @@ cd "$SMOKE_WORK" || exit 1
 for case in "C-c 130" 'C-\ 131'; do
     read -r key status <<<"$case"
     tmux -L "$SMOKE_TMUX" kill-server 2>/dev/null || true
+    # A server of its own for each case: the last one may still be going down,
+    # and a client that reaches it then is told the server exited.
+    SMOKE_TMUX="wals-smoke-$$-$status"
     start_program "unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER; '$bin'"
     wait_for_text "any key to continue"
     sleep 0.2
