@@ -16,7 +16,9 @@
 
 // --- constants ---
 
-constexpr int MAX_ANGLES = 100000; // a range this long is a mistake, not a plot
+// A plot is at most 4000 pixels wide: 20000 angles give five to a pixel, and
+// the curves of all of them stay within the tool's memory (12.5 MB).
+constexpr int MAX_ANGLES = 20000;
 constexpr int MIN_PIXELS = 100, MAX_PIXELS = 4000;
 
 enum class plot_kind { ovals, notch, valve, gear };
