@@ -1,6 +1,7 @@
 // The design calculator: the valve relations it is built on hold for every
 // accepted answer, and answers that would make a value undefined are asked again.
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,14 @@ struct answers {
     double w, co, ld, be;
     int piston;
 };
+
+// Shown by its answers, not by its bytes (the padding would make each run's
+// test names differ).
+void PrintTo(const answers& a, std::ostream* os)
+{
+    *os << "w " << a.w << ", cut-off " << a.co << ", lead " << a.ld << ", be " << a.be
+        << (a.piston > 0 ? ", piston" : ", slide");
+}
 
 class ShellDalbyRelations : public ShellDalby, public ::testing::WithParamInterface<answers>
 {
