@@ -18,6 +18,16 @@ void add_equalise_command(CLI::App& app);
 void add_explain_command(CLI::App& app);
 void add_plot_command(CLI::App& app);
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, under cairo's text, keeps its configuration until the process
+// ends and has no owner of ours to free it: in the sanitizer build that is not
+// a leak of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     CLI::App app{"walschaerts-report: gear setting and valve-gear tables of a loco, for scripts"};
