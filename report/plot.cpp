@@ -16,9 +16,9 @@
 
 // --- constants ---
 
-// A plot is at most 4000 pixels wide: 20000 angles give five to a pixel, and
-// the curves of all of them stay within the tool's memory (12.5 MB).
-constexpr int MAX_ANGLES = 20000;
+// A plot is at most 4000 pixels wide: 10000 angles give two and a half to a
+// pixel, and the curves of all of them keep the tool near 11 MB.
+constexpr int MAX_ANGLES = 10000;
 constexpr int MIN_PIXELS = 100, MAX_PIXELS = 4000;
 
 enum class plot_kind { ovals, notch, valve, gear };
