@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "tests/support/locos.h"
+#include "tests/support/members.h"
 
 namespace
 {
@@ -26,17 +27,6 @@ double dist(double xa, double ya, double xb_, double yb_)
 {
     return std::sqrt((xa - xb_) * (xa - xb_) + (ya - yb_) * (ya - yb_));
 }
-
-struct loco_variant {
-    const char* what;
-    void (*change)(locodata&);
-};
-
-const loco_variant variants[] = {
-    {"default, slide valves", [](locodata&) {}},
-    {"piston valves", [](locodata& r) { r.piston = 1; }},
-    {"crosshead arm offset", [](locodata& r) { r.dd1 = 60; }},
-};
 
 // The current record set, the gear set and the fixed points taken, as at the start of an analysis.
 double prepare(const loco_variant& v)
@@ -52,38 +42,22 @@ double prepare(const loco_variant& v)
     return mean / 2.0;
 }
 
-// Every member keeps its length and every guided point its guide at this position.
+// Every member keeps its length and every guided point its guide at this
+// position of the program's globals.
 void check_position(const char* what, int crank, double xg)
 {
     const locodata& r = *x;
-    double xp = r.db - r.pk, yp = r.ka, xq = r.db - r.qf, yq = r.fa;
-    double xd = posn_d[std::abs(crank)];
-    double lgs = r.es - r.piston * r.eg;
-    SCOPED_TRACE(testing::Message() << what << ", crank " << crank);
-    EXPECT_NEAR(dist(xb, yb, r.db, 0), r.ab, MEMBER_TOL);
-    EXPECT_NEAR(dist(xb, yb, xd, 0), r.db, MEMBER_TOL);
-    EXPECT_NEAR(xc, xd + r.dd1, MEMBER_TOL);
-    EXPECT_NEAR(dist(xo, yo, r.db, 0), r.ao, MEMBER_TOL);
-    EXPECT_NEAR(dist(xr, yr, xp, yp), r.pr, MEMBER_TOL);
-    EXPECT_NEAR(dist(xr, yr, xo, yo), r.ro, MEMBER_TOL);
-    EXPECT_NEAR(dist(xz, yz, xr, yr), zr, MEMBER_TOL);
-    EXPECT_NEAR(dist(xz, yz, xp, yp), r.eh, MEMBER_TOL);
-    EXPECT_NEAR(dist(xs, ys, xc, -r.d1c), r.cs, MEMBER_TOL);
-    EXPECT_NEAR(dist(xs, ys, xg, r.yg), std::fabs(lgs), MEMBER_TOL);
-    EXPECT_NEAR(dist(xe, ye, xs, ys), r.es, MEMBER_TOL);
-    EXPECT_NEAR(dist(xe, ye, xg, r.yg), r.eg, MEMBER_TOL);
-    EXPECT_NEAR(dist(xe, ye, xm, ym), r.em, MEMBER_TOL);
-    EXPECT_NEAR(dist(xt, yt, xm, ym), r.tm, MEMBER_TOL);
-    EXPECT_NEAR(dist(xt, yt, xq, yq), std::fabs(r.qt), MEMBER_TOL);
-    EXPECT_NEAR(dist(xe, ye, xh, yh), r.eh, MEMBER_TOL);
-    EXPECT_NEAR(dist(xh, yh, xm, ym), r.eh - r.em, MEMBER_TOL);
-    // the die on the arc of the slot
-    EXPECT_NEAR(dist(xh, yh, xz, yz), r.eh, DIE_TOL);
+    const gear_frame f{r.db - r.pk, r.ka, r.db - r.qf, r.fa, zr};
+    const gear_points q{
+        xb, yb, posn_d[std::abs(crank)], xc, xs, ys, xe, ye, xm, ym, xh, yh, xt, yt, xr, yr, xo, yo,
+        xz, yz};
+    expect_members(r, f, q, xg, MEMBER_TOL, DIE_TOL,
+                   std::string(what) + ", crank " + std::to_string(crank));
 }
 
 TEST(GeometryCalculate, EveryPositionAssembles)
 {
-    for (const loco_variant& v : variants) {
+    for (const loco_variant& v : LOCO_VARIANTS) {
         double mean = prepare(v);
         EXPECT_TRUE(std::isfinite(mean));
         for (double w : {-25.0, 0.0, 15.0, 25.0}) {
@@ -101,7 +75,7 @@ TEST(GeometryCalculate, EveryPositionAssembles)
 
 TEST(GeometryCalculate, DeadCentresHoldTheLinkInMidPosition)
 {
-    for (const loco_variant& v : variants) {
+    for (const loco_variant& v : LOCO_VARIANTS) {
         headless_start();
         use_default_loco();
         v.change(rec);
@@ -130,7 +104,7 @@ TEST(GeometryCalculate, DeadCentresHoldTheLinkInMidPosition)
 
 TEST(GeometryCalculate, LiftArmAngleMovesTheDieInTheLink)
 {
-    prepare(variants[0]);
+    prepare(LOCO_VARIANTS[0]);
     double maxdie = 0;
     calculate(1, 20, 0, &maxdie);
     EXPECT_LT(yh, rec.ka); // forward gear: die below the trunnion
@@ -148,7 +122,7 @@ std::vector<double> gear_points()
 
 TEST(GeometryCalculate, RepeatedCallRepeatsExactly)
 {
-    prepare(variants[0]);
+    prepare(LOCO_VARIANTS[0]);
     double maxdie = 0;
     calculate(1, 15, 0, &maxdie);
     for (int crank = 1; crank <= 37; crank++)
@@ -162,7 +136,7 @@ TEST(GeometryCalculate, RepeatedCallRepeatsExactly)
 
 TEST(GeometryCalculate, BackwardSweepMirrorsCrosshead)
 {
-    prepare(variants[2]);
+    prepare(LOCO_VARIANTS[2]);
     double maxdie = 0;
     std::vector<double> forward(NCRANK);
     for (int crank = 0; crank <= 360; crank++) {
@@ -179,7 +153,7 @@ TEST(GeometryCalculate, BackwardSweepMirrorsCrosshead)
 
 TEST(GeometryCalculate, DieMaximumIsPerSweep)
 {
-    prepare(variants[0]);
+    prepare(LOCO_VARIANTS[0]);
     double xp = rec.db - rec.pk, yp = rec.ka;
     double previous = 0;
     for (double w : {25.0, 0.0}) {
@@ -199,7 +173,7 @@ TEST(GeometryCalculate, DieMaximumIsPerSweep)
 
 TEST(GeometryCalculate, UnreachableLiftArmAngleIsFatal)
 {
-    prepare(variants[0]);
+    prepare(LOCO_VARIANTS[0]);
     headless_push_key('k');
     double maxdie = 0;
     try {
@@ -221,7 +195,7 @@ TEST(GeometryCalculate, DegenerateMembersAreFatalNotNaN)
         {"lever g to s zero", [](locodata& r) { r.eg = r.es, r.piston = 1; }},
     };
     for (auto c : cases) {
-        prepare(variants[0]);
+        prepare(LOCO_VARIANTS[0]);
         c.spoil(rec);
         headless_push_key('k');
         double maxdie = 0;

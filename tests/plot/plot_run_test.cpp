@@ -1,7 +1,6 @@
 // walschaerts-report plot run as a user runs it: every kind writes a file that
 // its reader takes, with the curves, bands, markers and labels asked for; one
 // stored image of the gear; and bad input refused in words with status 2.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -20,6 +19,7 @@
 #include "model/loco.h"
 #include "study/core.h"
 #include "study/notch.h"
+#include "tests/support/files.h"
 #include "tests/support/tool_run.h"
 
 namespace
@@ -35,19 +35,6 @@ std::string fresh_dir(const std::string& name)
     std::filesystem::remove_all(dir);
     ::mkdir(dir.c_str(), 0755);
     return dir;
-}
-
-// The names in a directory.
-std::vector<std::string> listing(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                out.push_back(e->d_name);
-        ::closedir(d);
-    }
-    return out;
 }
 
 tool_run plot(std::vector<std::string> args)
@@ -383,9 +370,8 @@ TEST_P(PlotRefuses, InWordsWithStatusTwoAndNoFile)
         const std::string reason(sg->g.fault.reason, std::strcspn(sg->g.fault.reason, "\n"));
         EXPECT_NE(r.err.find(reason), std::string::npos) << r.err << " lacks " << why;
     }
-    std::vector<std::string> left = listing(dir);
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"file", "taken.png"})) << "a file was left behind";
+    EXPECT_EQ(dir_names(dir), (std::vector<std::string>{"file", "taken.png"}))
+        << "a file was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,7 +414,7 @@ TEST(PlotRefuses, OvalsWithNoAngleThatAssembles)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("no lift-arm angle of the list can be assembled"), std::string::npos)
         << r.err;
-    EXPECT_TRUE(listing(dir).empty());
+    EXPECT_TRUE(dir_names(dir).empty());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "study/core.h"
 #include "study/notch.h"
 #include "tests/support/locos.h"
+#include "tests/support/members.h"
 
 namespace
 {
@@ -27,58 +28,16 @@ namespace
 constexpr double LENGTH_TOL = 1e-9; // length units: every member of a converged position
 constexpr double AGREE_TOL = 1e-5;  // length units: converged against the program's 0.001 secant
 
-struct loco_variant {
-    const char* what;
-    void (*change)(locodata&);
-};
-
-const loco_variant variants[] = {
-    {"default, slide valves", [](locodata&) {}},
-    {"piston valves", [](locodata& r) { r.piston = 1; }},
-    {"crosshead arm offset", [](locodata& r) { r.dd1 = 60; }},
-};
-
-double dist(double xa, double ya, double xb_, double yb_)
-{
-    return std::hypot(xa - xb_, ya - yb_);
-}
-
-// Every member's length, every pin on its straight lever, and the die on its slot.
+// Every member of the study's last position, to convergence.
 void expect_members(const study_gear& sg, double xg, const std::string& where)
 {
-    const locodata& r = sg.g.loco;
-    const gear_points& q = sg.g.pt;
-    const double lgs = r.es - r.piston * r.eg;
-    const struct {
-        const char* member;
-        double got, want;
-    } members[] = {
-        {"crank ab", dist(q.xb, q.yb, r.db, 0), r.ab},
-        {"connecting rod db", dist(q.xb, q.yb, q.xd, 0), r.db},
-        {"return crank ao", dist(q.xo, q.yo, r.db, 0), r.ao},
-        {"eccentric rod ro", dist(q.xr, q.yr, q.xo, q.yo), r.ro},
-        {"link tail pr", dist(q.xr, q.yr, sg.g.xp, sg.g.yp), r.pr},
-        {"slot centre zr", dist(q.xz, q.yz, q.xr, q.yr), sg.g.zr},
-        {"slot radius zp", dist(q.xz, q.yz, sg.g.xp, sg.g.yp), r.eh},
-        {"union link cs", dist(q.xs, q.ys, q.xc, -r.d1c), r.cs},
-        {"lever g to s", dist(xg, r.yg, q.xs, q.ys), std::fabs(lgs)},
-        {"lever es", dist(q.xe, q.ye, q.xs, q.ys), r.es},
-        {"lever eg", dist(q.xe, q.ye, xg, r.yg), std::fabs(r.eg)},
-        {"radius rod em", dist(q.xe, q.ye, q.xm, q.ym), r.em},
-        {"radius rod eh", dist(q.xe, q.ye, q.xh, q.yh), r.eh},
-        {"radius rod hm", dist(q.xh, q.yh, q.xm, q.ym), std::fabs(r.em - r.eh)},
-        {"lifting link tm", dist(q.xm, q.ym, q.xt, q.yt), r.tm},
-        {"lifting arm qt", dist(q.xt, q.yt, sg.g.xq, sg.g.yq), std::fabs(r.qt)},
-        {"die on the slot", dist(q.xh, q.yh, q.xz, q.yz), r.eh},
-        {"union-link pin height", q.xc - q.xd, r.dd1},
-    };
-    for (const auto& m : members)
-        EXPECT_NEAR(m.got, m.want, LENGTH_TOL) << m.member << " " << where;
+    const gear_frame f{sg.g.xp, sg.g.yp, sg.g.xq, sg.g.yq, sg.g.zr};
+    expect_members(sg.g.loco, f, sg.g.pt, xg, LENGTH_TOL, LENGTH_TOL, where);
 }
 
 TEST(StudyCore, EveryMemberKeepsItsLengthToConvergence)
 {
-    for (const loco_variant& v : variants) {
+    for (const loco_variant& v : LOCO_VARIANTS) {
         locodata r = builtin_loco();
         v.change(r);
         auto sg = std::make_unique<study_gear>();
@@ -102,7 +61,7 @@ TEST(StudyCore, EveryMemberKeepsItsLengthToConvergence)
 TEST(StudyCore, RevolutionAgreesWithTheProgramsSolver)
 {
     headless_start();
-    for (const loco_variant& v : variants) {
+    for (const loco_variant& v : LOCO_VARIANTS) {
         locodata& rec = use_default_loco();
         v.change(rec);
         backset();

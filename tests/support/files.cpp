@@ -51,10 +51,10 @@ bool exists(const char* path)
     return access(path, F_OK) == 0;
 }
 
-std::vector<std::string> dir_names()
+std::vector<std::string> dir_names(const std::string& dir)
 {
     std::vector<std::string> names;
-    if (DIR* d = opendir(".")) {
+    if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d))
             if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
                 names.push_back(e->d_name);

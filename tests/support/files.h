@@ -22,7 +22,7 @@ class temp_cwd
 std::string slurp(const char* path);
 void spit(const char* path, const std::string& text);
 bool exists(const char* path);
-// Names in the current directory, sorted.
-std::vector<std::string> dir_names();
+// Names in a directory (the current one unless given), sorted.
+std::vector<std::string> dir_names(const std::string& dir = ".");
 // The lines of a text, without their line ends.
 std::vector<std::string> split_lines(const std::string& text);
