@@ -1,6 +1,9 @@
 // A page to draw a plot on, written to SVG, PDF or PNG by cairo. The file
 // appears under its name only when it was written whole: the drawing goes to a
-// temporary file beside it, renamed over the name at the end.
+// temporary file beside it, renamed over the name at the end. The temporary
+// file has no name while it is written, so a kill leaves nothing; where the
+// file system has no unnamed files, a named one (".NAME.XXXXXX") serves, and
+// one that a killed run left is removed by the next page for the same name.
 #pragma once
 
 #include <cairo.h>
@@ -15,6 +18,14 @@ constexpr double PAGE_W = 1200, PAGE_H = 850;                  // the layout's f
 // The format that the file name's extension asks for (case ignored); false
 // when it names none of them.
 bool plot_format_of(const std::string& path, plot_format* fmt);
+
+// Test seams of a page: to do without unnamed files, and a call before each
+// write to the file and before its rename (where a test kills the process).
+enum class page_step { write, rename };
+struct page_seam {
+    bool named_only = false;
+    void (*at)(page_step) = nullptr;
+};
 
 // One page being drawn. width and height are in drawing units: the layout's
 // frame of at least PAGE_W x PAGE_H, scaled to the page, so text keeps its
@@ -37,6 +48,7 @@ class plot_page
 
     cairo_t* cr = nullptr;
     double width = 0, height = 0;
+    page_seam seam;
 
   private:
     void discard();
@@ -45,7 +57,7 @@ class plot_page
     cairo_surface_t* surface_ = nullptr;
     plot_format fmt_ = plot_format::png;
     int png_w_ = 0, png_h_ = 0; // pixels of a PNG, drawn onto a recording first
-    std::string path_, temp_;
+    std::string path_, temp_;   // temp_ empty while the file has no name
     int fd_ = -1;
     int write_errno_ = 0; // the first failed write's errno
 };
