@@ -2,6 +2,8 @@
 // its pins lettered as in the program's gear picture.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "geometry/numeric.h"
@@ -10,23 +12,64 @@
 
 // --- constants ---
 
-static constexpr int PINS = 17;
 static constexpr double FAINT = 0.72;     // the other crank angles: this much towards white
 static constexpr double PIN_RADIUS = 4.5; // drawing units
 static constexpr double ARC_SPAN = 0.6;   // of the link's tail pr: slot either side of p and h
+static constexpr double BACK_STEP = 0.01; // degrees: the last crank angle that assembles, to this
+static constexpr rgb BROKEN = {0.80, 0.10, 0.10}; // members that cannot reach
 
-// Pin letters, in the order of the points of one position (see pin_points).
+// The points of one position, named by their letters in the program's gear
+// picture; the last two (k, f) are not pins but the heights of p and q beside
+// the axle's vertical, marked rather than drawn as pins.
+enum pin_id : int {
+    PIN_A,
+    PIN_B,
+    PIN_D,
+    PIN_D1,
+    PIN_C,
+    PIN_S,
+    PIN_G,
+    PIN_E,
+    PIN_M,
+    PIN_T,
+    PIN_Q,
+    PIN_P,
+    PIN_H,
+    PIN_R,
+    PIN_O,
+    PIN_K,
+    PIN_F,
+    PINS
+};
+static constexpr int JOINTS = PIN_K; // the points drawn as pins: a to o
+
 static const char* const PIN_LETTER[PINS] = {"a", "b", "d", "d1", "c", "s", "g", "e", "m",
                                              "t", "q", "p", "h",  "r", "o", "k", "f"};
-// Members as pairs of pin indexes: crank, connecting rod, crosshead arm, drop
-// arm, union link, combination lever (s to e and s to g: e lies beyond g or g
+// Members as pairs of pins: crank, connecting rod, crosshead arm, drop arm,
+// union link, combination lever (s to e and s to g: e lies beyond g or g
 // beyond e, as the valve admits inside or outside), radius rod, lifting link,
 // lifting arm, return crank, eccentric rod, link tail.
-static const int MEMBER[][2] = {{0, 1},  {1, 2}, {2, 3},  {3, 4},  {4, 5},   {5, 7},  {5, 6},
-                                {7, 12}, {8, 9}, {9, 10}, {0, 14}, {14, 13}, {13, 11}};
-static const int MEMBERS = sizeof MEMBER / sizeof MEMBER[0];
-static const bool FIXED[PINS] = {true,  false, false, false, false, false, false, false, false,
-                                 false, true,  true,  false, false, false, false, false};
+static const pin_id MEMBER[][2] = {{PIN_A, PIN_B}, {PIN_B, PIN_D}, {PIN_D, PIN_D1}, {PIN_D1, PIN_C},
+                                   {PIN_C, PIN_S}, {PIN_S, PIN_E}, {PIN_S, PIN_G},  {PIN_E, PIN_H},
+                                   {PIN_M, PIN_T}, {PIN_T, PIN_Q}, {PIN_A, PIN_O},  {PIN_O, PIN_R},
+                                   {PIN_R, PIN_P}};
+static constexpr int MEMBERS = sizeof MEMBER / sizeof MEMBER[0];
+// The members of MEMBER by name, where a position that cannot be assembled points at them.
+enum member_id : int {
+    CRANK = 0,
+    CONNECTING_ROD = 1,
+    UNION_LINK = 4,
+    LEVER_TO_G = 6,
+    RADIUS_ROD = 7,
+    LIFTING_LINK = 8,
+    ECCENTRIC_ROD = 11,
+    LINK_TAIL = 12
+};
+// The fixed pivots, drawn as squares.
+static bool is_fixed(int i)
+{
+    return i == PIN_A || i == PIN_Q || i == PIN_P;
+}
 static const char* const KEY[2] = {
     "a axle   b crank pin   d crosshead   d1, c union link   s lower end of the combination lever"
     "   g valve spindle   e radius rod",
@@ -37,10 +80,20 @@ static const char* const KEY[2] = {
 
 struct position {
     double x[PINS], y[PINS];
-    double xz, yz; // centre of the link slot
+    double xz, yz;        // centre of the link slot
+    bool broken[MEMBERS]; // members that cannot reach at the crank angle asked
+};
+
+// Where the crank angle asked cannot be assembled: what was drawn instead.
+struct stand_in {
+    double asked, drawn; // crank angles as the crank stands (degrees)
+    std::string why;     // the study's reason at the angle asked
+    std::string members; // the members that cannot reach there, in words
 };
 
 static position pin_points(const study_gear& sg, double xg);
+static bool last_assembling(study_gear& sg, double w, double theta, double* back, double* xg);
+static std::string mark_unreachable(const study_gear& sg, position& ps);
 static void draw_position(const chart& c, const study_gear& sg, const position& ps, double fade);
 static void slot_arc(const chart& c, const study_gear& sg, const position& ps, double fade);
 static rgb faded(rgb c, double fade);
@@ -53,43 +106,85 @@ plot_result plot_gear(study_gear& sg, double w, const std::vector<double>& crank
 {
     plot_result res{plot_fault::none, "", {}};
     std::vector<position> pos;
+    std::vector<double> drawn; // the crank angles drawn, as the crank stands
+    std::vector<stand_in> moved;
+    // the study turns the crank backwards for a negative lift-arm angle
+    const double sense = w < 0 ? -1 : 1;
     for (double crank : cranks) {
         double xg;
-        // the study turns the crank backwards for a negative lift-arm angle
-        if (!study_position(sg, w, w < 0 ? -crank : crank, NAN, &xg)) {
-            char why[FAULT_LEN + 64];
-            study_fault_text(sg.g.fault, why, sizeof why);
+        if (study_position(sg, w, sense * crank, NAN, &xg)) {
+            pos.push_back(pin_points(sg, xg));
+            drawn.push_back(crank);
+            continue;
+        }
+        // A position that cannot be assembled is drawn where the gear last
+        // assembles before it, with the members that cannot reach marked.
+        char why[FAULT_LEN + 64];
+        study_fault_text(sg.g.fault, why, sizeof why);
+        const std::string reason(sg.g.fault.reason, std::strcspn(sg.g.fault.reason, "\n"));
+        double back;
+        if (!last_assembling(sg, w, sense * crank, &back, &xg)) {
             res.fault = plot_fault::unassembled;
-            res.message = "at lift-arm angle " + number(w, 10) + ": " + why;
+            res.message = "at lift-arm angle " + number(w, 10) +
+                          " at any crank angle (at the one asked: " + why + ")";
             return res;
         }
-        pos.push_back(pin_points(sg, xg));
+        position ps = pin_points(sg, xg);
+        stand_in s{crank, sense * back, reason, mark_unreachable(sg, ps)};
+        res.notes.push_back("crank angle " + number(crank, 10) + " cannot be assembled at " +
+                            "lift-arm angle " + number(w, 10) + " (" + reason +
+                            "); drawn at crank angle " + number(s.drawn, 10) +
+                            ", the last that assembles before it, with " + s.members +
+                            " marked red: they cannot reach at " + number(crank, 10));
+        pos.push_back(ps);
+        drawn.push_back(s.drawn);
+        moved.push_back(s);
     }
 
     double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
     const double reach = sg.g.loco.pr * ARC_SPAN;
     for (const position& ps : pos)
         for (int i = 0; i < PINS; i++) {
-            x0 = std::min(x0, ps.x[i] - (i == 11 || i == 12 ? reach : 0));
-            x1 = std::max(x1, ps.x[i] + (i == 11 || i == 12 ? reach : 0));
-            y0 = std::min(y0, ps.y[i] - (i == 11 || i == 12 ? reach : 0));
-            y1 = std::max(y1, ps.y[i] + (i == 11 || i == 12 ? reach : 0));
+            // the slot reaches beyond the trunnion and the die
+            const double m = i == PIN_P || i == PIN_H ? reach : 0;
+            x0 = std::min(x0, ps.x[i] - m);
+            x1 = std::max(x1, ps.x[i] + m);
+            y0 = std::min(y0, ps.y[i] - m);
+            y1 = std::max(y1, ps.y[i] + m);
         }
 
     plot_page pg;
     if (!start_page(pg, t, res))
         return res;
     cairo_t* cr = pg.cr;
-    std::string sub =
-        "lift-arm angle " + degree_text(w) + ", crank angle " + degree_text(cranks[0]);
-    if (cranks.size() > 1) {
+    std::string sub = "lift-arm angle " + degree_text(w) + ", crank angle " + degree_text(drawn[0]);
+    if (drawn.size() > 1) {
         sub += " (faint:";
-        for (std::size_t i = 1; i < cranks.size(); i++)
-            sub += " " + degree_text(cranks[i]);
+        for (std::size_t i = 1; i < drawn.size(); i++)
+            sub += " " + degree_text(drawn[i]);
         sub += ")";
     }
-    const double top =
-        draw_title(cr, pg.width, std::string(sg.g.loco.name) + ": the gear to scale", sub);
+    double top = draw_title(cr, pg.width, std::string(sg.g.loco.name) + ": the gear to scale", sub);
+    // what could not be drawn as asked, in red under the title
+    std::vector<std::string> warn;
+    if (!moved.empty()) {
+        warn.push_back("crank angle " + degree_text(moved[0].asked) + " cannot be assembled (" +
+                       moved[0].why + "): drawn at " + degree_text(moved[0].drawn) +
+                       ", the last crank angle before it that assembles;");
+        warn.push_back("dashed red: " + moved[0].members + ", which cannot reach further");
+    }
+    if (moved.size() == 2)
+        warn.push_back("1 more crank angle likewise drawn where it last assembles");
+    else if (moved.size() > 2)
+        warn.push_back(std::to_string(moved.size() - 1) +
+                       " more crank angles likewise drawn where they last assemble");
+    for (const std::string& line : warn) {
+        // a long reason in smaller type rather than off the page
+        const double room = pg.width - 2 * MARGIN;
+        const double size = std::min(FONT_TEXT, FONT_TEXT * room / text_width(cr, line, FONT_TEXT));
+        const rect r = draw_text(cr, pg.width / 2, top + 6, line, size, 0.5, 0, BROKEN);
+        top = r.y + r.h;
+    }
     rect area = chart_area(pg, top + 24, 0, pg.height - BOTTOM_ROOM - FONT_TEXT * 2.4);
     // one scale for both axes, the drawing centred
     const double pad = 0.06 * std::max(x1 - x0, y1 - y0);
@@ -114,9 +209,9 @@ plot_result plot_gear(study_gear& sg, double w, const std::vector<double>& crank
     cairo_save(cr);
     cairo_rectangle(cr, area.x, area.y, area.w, area.h);
     cairo_clip(cr);
-    cairo_move_to(cr, c.px(p0.x[0]), area.y);
-    cairo_line_to(cr, c.px(p0.x[0]), area.y + area.h);
-    for (int i : {15, 16}) {
+    cairo_move_to(cr, c.px(p0.x[PIN_A]), area.y);
+    cairo_line_to(cr, c.px(p0.x[PIN_A]), area.y + area.h);
+    for (int i : {PIN_K, PIN_F}) {
         cairo_move_to(cr, c.px(p0.x[i]) - 12, c.py(p0.y[i]));
         cairo_line_to(cr, c.px(p0.x[i]) + 12, c.py(p0.y[i]));
     }
@@ -157,17 +252,103 @@ static position pin_points(const study_gear& sg, double xg)
     const gear_points& q = g.pt;
     const locodata& r = g.loco;
     position ps;
-    const double pts[PINS][2] = {
-        {r.db, 0},    {q.xb, q.yb}, {q.xd, 0},    {q.xc, 0},    {q.xc, -r.d1c}, {q.xs, q.ys},
-        {xg, r.yg},   {q.xe, q.ye}, {q.xm, q.ym}, {q.xt, q.yt}, {g.xq, g.yq},   {g.xp, g.yp},
-        {q.xh, q.yh}, {q.xr, q.yr}, {q.xo, q.yo}, {r.db, r.ka}, {r.db, r.fa}};
-    for (int i = 0; i < PINS; i++) {
-        ps.x[i] = pts[i][0];
-        ps.y[i] = pts[i][1];
-    }
+    const auto put = [&ps](pin_id i, double x, double y) {
+        ps.x[i] = x;
+        ps.y[i] = y;
+    };
+    put(PIN_A, r.db, 0);
+    put(PIN_B, q.xb, q.yb);
+    put(PIN_D, q.xd, 0);
+    put(PIN_D1, q.xc, 0);
+    put(PIN_C, q.xc, -r.d1c);
+    put(PIN_S, q.xs, q.ys);
+    put(PIN_G, xg, r.yg);
+    put(PIN_E, q.xe, q.ye);
+    put(PIN_M, q.xm, q.ym);
+    put(PIN_T, q.xt, q.yt);
+    put(PIN_Q, g.xq, g.yq);
+    put(PIN_P, g.xp, g.yp);
+    put(PIN_H, q.xh, q.yh);
+    put(PIN_R, q.xr, q.yr);
+    put(PIN_O, q.xo, q.yo);
+    put(PIN_K, r.db, r.ka);
+    put(PIN_F, r.db, r.fa);
     ps.xz = q.xz;
     ps.yz = q.yz;
+    std::fill(ps.broken, ps.broken + MEMBERS, false);
     return ps;
+}
+
+// Back from theta (in the running direction) by whole degrees to the first
+// angle that assembles, then on towards theta by BACK_STEP as far as it still
+// does; *back is that angle in the running direction, *xg its valve position.
+static bool last_assembling(study_gear& sg, double w, double theta, double* back, double* xg)
+{
+    int k = 1;
+    while (k < 360 && !study_position(sg, w, theta - k, NAN, xg))
+        k++;
+    if (k == 360)
+        return false; // a whole turn round, and theta itself fails
+    // theta - k assembles, theta - k + 1 does not
+    const int steps = static_cast<int>(std::lround(1 / BACK_STEP));
+    int lo = 0, hi = steps;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        double x;
+        if (study_position(sg, w, theta - k + static_cast<double>(mid) / steps, NAN, &x))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    *back = theta - k + static_cast<double>(lo) / steps;
+    return study_position(sg, w, *back, NAN, xg);
+}
+
+// Marks in ps, the last position that assembles, the two members nearest to
+// the end of their reach, and names them: two members of lengths l1 and l2
+// joined at a pin, their far ends d apart, hold together only while
+// |l1 - l2| <= d <= l1 + l2, and a step further on one of the pairs that the
+// solver joins this way parts.
+static std::string mark_unreachable(const study_gear& sg, position& ps)
+{
+    const locodata& r = sg.g.loco;
+    const double lgs = std::fabs(r.es - r.piston * r.eg); // the lever from g to s
+    struct pair_reach {
+        pin_id end1, end2; // the far ends
+        double l1, l2;
+        member_id m1, m2;
+        const char* words;
+    };
+    // the connecting rod's other end runs along the cylinder's centre line:
+    // its reach is the crank pin's height against the rod's length
+    const pair_reach pairs[] = {
+        {PIN_B, PIN_B, r.db, 0, CRANK, CONNECTING_ROD,
+         "the crank (a-b) and the connecting rod (b-d)"},
+        {PIN_O, PIN_P, r.ro, r.pr, ECCENTRIC_ROD, LINK_TAIL,
+         "the eccentric rod (o-r) and the link tail (r-p)"},
+        {PIN_C, PIN_G, r.cs, lgs, UNION_LINK, LEVER_TO_G,
+         "the union link (c-s) and the combination lever (s-g)"},
+        {PIN_E, PIN_T, r.em, r.tm, RADIUS_ROD, LIFTING_LINK,
+         "the radius rod (e-m) and the lifting link (m-t)"},
+    };
+    const pair_reach* nearest = nullptr;
+    double least = INFINITY;
+    for (const pair_reach& pr : pairs) {
+        double slack;
+        if (pr.end1 == pr.end2) {
+            slack = (pr.l1 - std::fabs(ps.y[pr.end1])) / pr.l1;
+        } else {
+            const double d =
+                std::hypot(ps.x[pr.end1] - ps.x[pr.end2], ps.y[pr.end1] - ps.y[pr.end2]);
+            slack = std::min(pr.l1 + pr.l2 - d, d - std::fabs(pr.l1 - pr.l2)) / (pr.l1 + pr.l2);
+        }
+        if (slack < least) {
+            least = slack;
+            nearest = &pr;
+        }
+    }
+    ps.broken[nearest->m1] = ps.broken[nearest->m2] = true;
+    return nearest->words;
 }
 
 // Members, the link's slot and the pins; fixed pivots drawn as squares. A
@@ -183,15 +364,28 @@ static void draw_position(const chart& c, const study_gear& sg, const position& 
     cairo_set_source_rgb(cr, member.r, member.g, member.b);
     cairo_set_line_width(cr, 3);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (const auto& m : MEMBER) {
-        cairo_move_to(cr, c.px(ps.x[m[0]]), c.py(ps.y[m[0]]));
-        cairo_line_to(cr, c.px(ps.x[m[1]]), c.py(ps.y[m[1]]));
+    for (int k = 0; k < MEMBERS; k++) {
+        if (ps.broken[k])
+            continue;
+        cairo_move_to(cr, c.px(ps.x[MEMBER[k][0]]), c.py(ps.y[MEMBER[k][0]]));
+        cairo_line_to(cr, c.px(ps.x[MEMBER[k][1]]), c.py(ps.y[MEMBER[k][1]]));
     }
     cairo_stroke(cr);
+    if (std::any_of(ps.broken, ps.broken + MEMBERS, [](bool b) { return b; })) {
+        for (int k = 0; k < MEMBERS; k++) {
+            if (!ps.broken[k])
+                continue;
+            cairo_move_to(cr, c.px(ps.x[MEMBER[k][0]]), c.py(ps.y[MEMBER[k][0]]));
+            cairo_line_to(cr, c.px(ps.x[MEMBER[k][1]]), c.py(ps.y[MEMBER[k][1]]));
+        }
+        use_pen(cr, {faded(BROKEN, fade), 3, 1});
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        cairo_stroke(cr);
+    }
     slot_arc(c, sg, ps, fade);
-    for (int i = 0; i < 15; i++) {
+    for (int i = 0; i < JOINTS; i++) {
         const double x = c.px(ps.x[i]), y = c.py(ps.y[i]);
-        if (FIXED[i])
+        if (is_fixed(i))
             cairo_rectangle(cr, x - PIN_RADIUS, y - PIN_RADIUS, 2 * PIN_RADIUS, 2 * PIN_RADIUS);
         else {
             cairo_new_sub_path(cr);
@@ -215,8 +409,8 @@ static void slot_arc(const chart& c, const study_gear& sg, const position& ps, d
     const double rad = sg.g.loco.eh;
     if (!(rad > 0))
         return;
-    const double ap = std::atan2(ps.y[11] - ps.yz, ps.x[11] - ps.xz);
-    const double ah = std::atan2(ps.y[12] - ps.yz, ps.x[12] - ps.xz);
+    const double ap = std::atan2(ps.y[PIN_P] - ps.yz, ps.x[PIN_P] - ps.xz);
+    const double ah = std::atan2(ps.y[PIN_H] - ps.yz, ps.x[PIN_H] - ps.xz);
     double lo = std::min(ap, ah), hi = std::max(ap, ah);
     if (hi - lo > pi) { // the short way round
         const double t = lo;
