@@ -14,9 +14,13 @@ static constexpr double DESCENT = 0.24; // of the font size: below the baseline
 static constexpr double TICK = 6;       // tick mark length
 static constexpr double FAR = 1e6;      // page coordinates are held within this
 static constexpr double LEGEND_PAD = 8, LEGEND_SWATCH = 30, LEGEND_GAP = 8;
-static constexpr double DASH_PATTERN[DASHES][4] = {
-    {0, 0, 0, 0}, {9, 5, 9, 5}, {2, 4, 2, 4}, {10, 4, 2, 4}};
-static constexpr int DASH_LEN[DASHES] = {0, 2, 2, 4};
+static constexpr double LEGEND_COLUMN_GAP = 18; // between a column's text and the next swatch
+static constexpr double LEGEND_LINE = FONT_TEXT * 1.5; // from one entry to the next
+// Dash patterns (drawing units), each short enough to show twice in a legend's swatch.
+static constexpr double DASH_PATTERN[DASHES][6] = {{0, 0, 0, 0, 0, 0},  {9, 5, 0, 0, 0, 0},
+                                                   {2, 4, 0, 0, 0, 0},  {10, 4, 2, 4, 0, 0},
+                                                   {20, 5, 0, 0, 0, 0}, {10, 4, 2, 4, 2, 4}};
+static constexpr int DASH_LEN[DASHES] = {0, 2, 2, 4, 2, 6};
 
 const std::vector<spot> AROUND = {
     {0.4, -0.3, 0, 1},  {0.4, 0.3, 0, 0},  {-0.4, -0.3, 1, 1}, {-0.4, 0.3, 1, 0}, {0, -0.5, 0.5, 1},
@@ -254,21 +258,37 @@ void take_path(const chart& c, label_space& space, const double* x, const double
     }
 }
 
-// Swatch, gap and the widest text, padded.
-double legend_width(cairo_t* cr, const std::vector<legend_entry>& entries)
+// As many lines as fit, then as few columns as hold them all.
+int legend_rows(double h, int n)
 {
-    double widest = 0;
-    for (const legend_entry& e : entries)
-        widest = std::max(widest, text_width(cr, e.text, FONT_TEXT));
-    return LEGEND_PAD * 2 + LEGEND_SWATCH + LEGEND_GAP + widest;
+    const int fit =
+        std::max(1, static_cast<int>((h - LEGEND_PAD * 2 + LEGEND_LINE - FONT_TEXT) / LEGEND_LINE));
+    const int columns = std::max(1, (n + fit - 1) / fit);
+    return (n + columns - 1) / columns;
 }
 
-// A white box with a thin border, one line per entry.
-rect draw_legend(cairo_t* cr, double x, double y, const std::vector<legend_entry>& entries)
+// Each column as wide as its widest text, the columns side by side, padded.
+double legend_width(cairo_t* cr, const std::vector<legend_entry>& entries, int rows)
 {
-    const double line_h = FONT_TEXT * 1.5;
-    const double w = legend_width(cr, entries);
-    const double h = LEGEND_PAD * 2 + line_h * entries.size() - (line_h - FONT_TEXT);
+    const std::size_t per = rows > 0 ? static_cast<std::size_t>(rows) : entries.size();
+    double w = LEGEND_PAD * 2;
+    for (std::size_t first = 0; first < entries.size(); first += per) {
+        double widest = 0;
+        for (std::size_t i = first; i < std::min(entries.size(), first + per); i++)
+            widest = std::max(widest, text_width(cr, entries[i].text, FONT_TEXT));
+        w += (first > 0 ? LEGEND_COLUMN_GAP : 0) + LEGEND_SWATCH + LEGEND_GAP + widest;
+    }
+    return w;
+}
+
+// A white box with a thin border, one line per entry, the columns side by side.
+rect draw_legend(cairo_t* cr, double x, double y, const std::vector<legend_entry>& entries,
+                 int rows)
+{
+    const double line_h = LEGEND_LINE;
+    const std::size_t per = rows > 0 ? static_cast<std::size_t>(rows) : entries.size();
+    const double w = legend_width(cr, entries, rows);
+    const double h = LEGEND_PAD * 2 + line_h * std::min(per, entries.size()) - (line_h - FONT_TEXT);
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -276,9 +296,15 @@ rect draw_legend(cairo_t* cr, double x, double y, const std::vector<legend_entry
     cairo_set_source_rgb(cr, GRID.r * 0.8, GRID.g * 0.8, GRID.b * 0.8);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
+    double left = x + LEGEND_PAD, widest = 0;
     for (std::size_t i = 0; i < entries.size(); i++) {
         const legend_entry& e = entries[i];
-        const double left = x + LEGEND_PAD, mid = y + LEGEND_PAD + line_h * i + FONT_TEXT / 2;
+        if (i > 0 && i % per == 0) { // the next column
+            left += LEGEND_SWATCH + LEGEND_GAP + widest + LEGEND_COLUMN_GAP;
+            widest = 0;
+        }
+        widest = std::max(widest, text_width(cr, e.text, FONT_TEXT));
+        const double mid = y + LEGEND_PAD + line_h * static_cast<double>(i % per) + FONT_TEXT / 2;
         if (e.box) {
             cairo_rectangle(cr, left, mid - FONT_TEXT / 2, LEGEND_SWATCH, FONT_TEXT);
             cairo_set_source_rgb(cr, e.line.colour.r, e.line.colour.g, e.line.colour.b);

@@ -41,7 +41,7 @@ struct pen {
     double width;
     int dash;
 };
-constexpr int DASHES = 4; // solid, dashed, dotted, dash-dot
+constexpr int DASHES = 6; // solid, dashed, dotted, dash-dot, long dash, dash-dot-dot
 
 struct rect {
     double x, y, w, h;
@@ -112,11 +112,17 @@ extern const std::vector<spot> AROUND;
 // and stays in bounds (the first spot when none is free), and takes its box.
 rect place_label(cairo_t* cr, label_space& space, double x, double y, const std::string& s,
                  double size, rgb colour, const std::vector<spot>& spots = AROUND);
-// The width a legend of these entries takes.
-double legend_width(cairo_t* cr, const std::vector<legend_entry>& entries);
+// The entries a legend column holds within height h, balanced so that n
+// entries fill their columns evenly.
+int legend_rows(double h, int n);
+// The width a legend of these entries takes, laid out in columns of at most
+// `rows` entries (0: one column).
+double legend_width(cairo_t* cr, const std::vector<legend_entry>& entries, int rows = 0);
 // Takes small boxes along the series (data coordinates) so that labels keep off it.
 void take_path(const chart& c, label_space& space, const double* x, const double* y, int n);
-// A legend in a box with its top-left corner at (x, y); returns its box.
-rect draw_legend(cairo_t* cr, double x, double y, const std::vector<legend_entry>& entries);
+// A legend in a box with its top-left corner at (x, y), in columns of at most
+// `rows` entries (0: one column) filled from the top; returns its box.
+rect draw_legend(cairo_t* cr, double x, double y, const std::vector<legend_entry>& entries,
+                 int rows = 0);
 // True when two boxes overlap.
 bool boxes_meet(const rect& a, const rect& b);

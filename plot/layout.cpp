@@ -40,6 +40,14 @@ pen series_pen(int i)
     return {SERIES_COLOUR[i % SERIES_COLOURS], 2.2, (i / SERIES_COLOURS) % DASHES};
 }
 
+// The clearance by its size, as a builder names it.
+std::string exhaust_text(double exlap, const std::string& lead)
+{
+    if (exlap < 0)
+        return "exhaust clearance " + number(-exlap);
+    return lead + number(exlap);
+}
+
 // The degree sign is UTF-8, as cairo takes text.
 std::string degree_text(double v)
 {

@@ -20,8 +20,13 @@ bool end_page(plot_page& pg, plot_result& res);
 // The chart's area between the title (ending at top) and a legend column of
 // width legend_w at the right, down to `bottom`.
 rect chart_area(const plot_page& pg, double top, double legend_w, double bottom);
-// The i-th series' pen: the palette in order, then again dashed.
+// The i-th series' pen: the palette in order, then again in each dash
+// pattern; the first SERIES_PENS differ from each other.
 pen series_pen(int i);
+constexpr int SERIES_PENS = SERIES_COLOURS * DASHES;
+// The exhaust lap in words after `lead` ("exhaust lap " or "exhaust lap ±"):
+// a negative lap is a clearance, "exhaust clearance 2".
+std::string exhaust_text(double exlap, const std::string& lead);
 // An angle for people: "15°", "-2.5°".
 std::string degree_text(double v);
 // A number for people: up to `digits` significant figures.

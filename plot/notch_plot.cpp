@@ -1,5 +1,6 @@
-// The notch curves: cut-off, lead and port opening of both ends across the
-// reverser range, with the angles whose gear cannot be assembled shaded.
+// The notch curves: cut-off, lead and the valve's travel past the lap of both
+// ends across the reverser range, with the angles whose gear cannot be
+// assembled shaded.
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -24,7 +25,9 @@ static void shade_unsolved(const chart& c, const notch_curves& nc);
 
 // --- public routines ---
 
-// Cut-off, port opening and lead, one chart each over the angles.
+// Cut-off, valve travel past the lap and lead, one chart each over the
+// angles. The travel past the lap opens the port only up to its width, so the
+// port width is drawn with it: beyond that line the valve overtravels.
 plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double exlap,
                        const plot_target& t)
 {
@@ -57,16 +60,19 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
     cairo_t* cr = pg.cr;
     const double top =
         draw_title(cr, pg.width, std::string(sg.g.loco.name) + ": notch curves",
-                   "negative lift-arm angles run backward; exhaust lap " + number(exlap));
+                   "negative lift-arm angles run backward; " + exhaust_text(exlap, "exhaust lap "));
 
     const pen cut_pen[2] = {{SERIES_COLOUR[0], 2.2, 0}, {SERIES_COLOUR[1], 2.2, 1}};
     const pen lead_pen[2] = {{SERIES_COLOUR[2], 2.2, 0}, {SERIES_COLOUR[2], 2.2, 1}};
     const pen port_pen[2] = {{SERIES_COLOUR[3], 2.2, 0}, {SERIES_COLOUR[3], 2.2, 1}};
+    const pen width_pen{REFERENCE, 1.3, 3};
+    const double pw = sg.g.loco.pw;
     std::vector<legend_entry> legend;
     for (int e = 0; e < 2; e++)
         legend.push_back({std::string(END_NAME[e]) + " cut-off", cut_pen[e]});
     for (int e = 0; e < 2; e++)
-        legend.push_back({std::string(END_NAME[e]) + " port opening", port_pen[e]});
+        legend.push_back({std::string(END_NAME[e]) + " valve travel past the lap", port_pen[e]});
+    legend.push_back({"port width " + number(pw), width_pen});
     for (int e = 0; e < 2; e++)
         legend.push_back({std::string(END_NAME[e]) + " lead", lead_pen[e]});
     if (solved < static_cast<int>(angles.size()))
@@ -74,7 +80,7 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
     const double legend_w = legend_width(cr, legend);
 
     // three charts over one axis of angles; lead has its own, as its few
-    // hundredths of variation would be lost beside the port opening
+    // hundredths of variation would be lost beside the valve travel
     const rect all = chart_area(pg, top + 30, legend_w, pg.height - BOTTOM_ROOM);
     const double panel_h = (all.h - 2 * PANEL_GAP) / 3;
     const tick_set wt = nice_ticks(nc.w.data(), static_cast<int>(nc.w.size()), 17);
@@ -85,13 +91,16 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
     const std::vector<double>* data[3][2] = {
         {&nc.cut[0], &nc.cut[1]}, {&nc.port[0], &nc.port[1]}, {&nc.lead[0], &nc.lead[1]}};
     const pen* pens[3] = {cut_pen, port_pen, lead_pen};
-    const char* titles[3] = {"cut-off (% of stroke)", "port opening (length)", "lead (length)"};
+    const char* titles[3] = {"cut-off (% of stroke)", "travel past the lap (length)",
+                             "lead (length)"};
     const int n = static_cast<int>(nc.w.size());
     for (int k = 0; k < 3; k++) {
         std::vector<double> ys = *data[k][0];
         ys.insert(ys.end(), data[k][1]->begin(), data[k][1]->end());
         if (k == 0)
             ys.push_back(0); // cut-off from nothing up
+        if (k == 1)
+            ys.push_back(pw);
         chart c{cr,
                 {all.x, all.y + k * (panel_h + PANEL_GAP), all.w, panel_h},
                 wa,
@@ -100,6 +109,8 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
             c.x.title = "lift-arm angle (degrees)";
         shade_unsolved(c, nc);
         chart_axes(c);
+        if (k == 1)
+            chart_hline(c, pw, width_pen);
         for (int e = 0; e < 2; e++)
             chart_series(c, nc.w.data(), data[k][e]->data(), n, pens[k][e]);
     }

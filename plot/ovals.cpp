@@ -1,10 +1,13 @@
 // The oval diagrams: valve displacement against piston position, one curve
 // per lift-arm angle, with the lap lines and the port edges.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "plot/layout.h"
 #include "plot/plots.h"
+
+static_assert(OVALS_MAX <= SERIES_PENS, "each oval its own pen");
 
 // --- public routines ---
 
@@ -12,6 +15,12 @@
 plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const plot_target& t)
 {
     plot_result res{plot_fault::none, "", {}};
+    if (angles.size() > static_cast<std::size_t>(OVALS_MAX)) {
+        res.fault = plot_fault::too_many;
+        res.message = "at most " + std::to_string(OVALS_MAX) +
+                      " lift-arm angles make an oval plot whose curves can be told apart";
+        return res;
+    }
     const locodata& r = sg.g.loco;
     std::vector<std::unique_ptr<revolution>> revs;
     std::vector<double> xs, ys = {r.lap + r.pw, -(r.lap + r.pw)};
@@ -48,7 +57,10 @@ plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const 
     legend.push_back({"lap \u00b1" + number(r.lap), lap_pen});
     legend.push_back({"port edge \u00b1" + number(r.lap + r.pw), port_pen});
 
-    chart c{cr, chart_area(pg, top + 30, legend_width(cr, legend), pg.height - BOTTOM_ROOM),
+    // as many legend columns as the chart's height needs
+    const double chart_top = top + 30, chart_bottom = pg.height - BOTTOM_ROOM;
+    const int rows = legend_rows(chart_bottom - chart_top, static_cast<int>(legend.size()));
+    chart c{cr, chart_area(pg, chart_top, legend_width(cr, legend, rows), chart_bottom),
             axis_of(nice_ticks(xs.data(), static_cast<int>(xs.size()), 11),
                     "piston position from mid-stroke (length unit of the record)"),
             axis_of(nice_ticks(ys.data(), static_cast<int>(ys.size()), 11),
@@ -60,7 +72,7 @@ plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const 
         chart_hline(c, y, port_pen);
     for (std::size_t i = 0; i < revs.size(); i++)
         chart_series(c, revs[i]->p, revs[i]->v, REV_N, series_pen(static_cast<int>(i)));
-    draw_legend(cr, c.area.x + c.area.w + LEGEND_ROOM, c.area.y, legend);
+    draw_legend(cr, c.area.x + c.area.w + LEGEND_ROOM, c.area.y, legend, rows);
     end_page(pg, res);
     return res;
 }

@@ -17,8 +17,13 @@ struct plot_target {
     int width, height;
 };
 
+// The most lift-arm angles an oval plot takes: each curve keeps a colour and
+// line style of its own, and the legend stays legible in two columns.
+constexpr int OVALS_MAX = 42;
+
 enum class plot_fault {
     none,
+    too_many,       // more angles than the plot can tell apart
     unassembled,    // the one angle asked for cannot be assembled
     nothing_solved, // no angle asked for could be assembled
     cannot_write,   // the file could not be made or written whole
@@ -30,11 +35,13 @@ struct plot_result {
     std::vector<std::string> notes; // angles left out, for the user
 };
 
-// Valve displacement against piston position for each lift-arm angle (degrees).
-// An angle whose gear cannot be assembled is left out with a note.
+// Valve displacement against piston position for each lift-arm angle (degrees),
+// at most OVALS_MAX of them. An angle whose gear cannot be assembled is left
+// out with a note.
 plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const plot_target& t);
-// Cut-off, lead and port opening of both ends against the lift-arm angles,
-// which must rise; angles whose gear cannot be assembled are a shaded band.
+// Cut-off, lead and the valve's travel past the lap (with the port width) of
+// both ends against the lift-arm angles, which must rise; angles whose gear
+// cannot be assembled are a shaded band.
 plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double exlap,
                        const plot_target& t);
 // Valve displacement against crank angle over one revolution at lift-arm angle

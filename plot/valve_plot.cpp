@@ -83,7 +83,7 @@ plot_result plot_valve(study_gear& sg, double w, double exlap, const plot_target
         {"valve displacement", valve_pen},
         {"simple-harmonic equivalent", shm_pen},
         {"lap \u00b1" + number(r.lap), lap_pen},
-        {"exhaust lap \u00b1" + number(exlap), exhaust_pen},
+        {exhaust_text(exlap, "exhaust lap \u00b1"), exhaust_pen},
         {"front end's events", {end_colour[0], 1, 0}, true},
         {"back end's events", {end_colour[1], 1, 0}, true},
     };

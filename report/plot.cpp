@@ -56,11 +56,14 @@ void add_plot_command(CLI::App& app)
     CLI::App* sub = add_kind(plot, "ovals",
                              "valve displacement against piston position for each lift-arm angle",
                              plot_kind::ovals, ovals, false);
-    add_angle_list(sub, "--angles", ovals->angles, "comma-separated lift-arm angles, degrees");
+    add_angle_list(sub, "--angles", ovals->angles,
+                   "comma-separated lift-arm angles, degrees; at most " +
+                       std::to_string(OVALS_MAX) + ", so that each curve keeps its own line");
 
     auto notch = std::make_shared<plot_options>();
     sub = add_kind(plot, "notch",
-                   "cut-off, lead and port opening of both ends against the lift-arm angle",
+                   "cut-off, lead and valve travel past the lap of both ends against the "
+                   "lift-arm angle",
                    plot_kind::notch, notch, true);
     sub->add_option("--from", notch->from, "first lift-arm angle, degrees")
         ->capture_default_str()
@@ -124,6 +127,13 @@ static CLI::App* add_kind(CLI::App* plot, const char* name, const char* help, pl
 static void run_plot(const plot_options& opt)
 {
     plot_target t{opt.out, plot_format::png, opt.width, opt.height};
+    if (opt.kind == plot_kind::ovals && opt.angles.size() > static_cast<std::size_t>(OVALS_MAX)) {
+        std::fprintf(stderr,
+                     "walschaerts-report: --angles gives %zu lift-arm angles; an oval plot takes "
+                     "at most %d, so that each curve keeps its own colour and line style\n",
+                     opt.angles.size(), OVALS_MAX);
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    }
     if (!plot_format_of(opt.out, &t.fmt)) {
         std::fprintf(stderr, "walschaerts-report: --out %s: unknown extension; known are %s\n",
                      opt.out.c_str(), PLOT_EXTENSIONS);
@@ -154,6 +164,9 @@ static void run_plot(const plot_options& opt)
     switch (res.fault) {
     case plot_fault::none:
         return;
+    case plot_fault::too_many:
+        std::fprintf(stderr, "walschaerts-report: %s\n", res.message.c_str());
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
     case plot_fault::unassembled:
         std::fprintf(stderr, "walschaerts-report: the gear cannot be assembled %s\n",
                      res.message.c_str());

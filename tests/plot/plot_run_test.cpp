@@ -7,16 +7,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "model/loco.h"
+#include "plot/plots.h"
 #include "study/core.h"
 #include "study/notch.h"
 #include "tests/support/files.h"
@@ -49,6 +52,7 @@ tool_run plot(std::vector<std::string> args)
 struct svg_path {
     std::string style;
     int lines, moves;
+    std::string d; // the path data
 };
 
 std::vector<svg_path> svg_paths(const std::string& file)
@@ -62,11 +66,13 @@ std::vector<svg_path> svg_paths(const std::string& file)
          at = r.out.find("<path", at + 1)) {
         const std::size_t end = r.out.find("/>", at);
         const std::string el = r.out.substr(at, end - at);
-        svg_path p{"", 0, 0};
+        svg_path p{"", 0, 0, ""};
         const std::size_t st = el.find("style=\"");
         if (st != std::string::npos)
             p.style = el.substr(st + 7, el.find('"', st + 7) - st - 7);
         const std::size_t d = el.find(" d=\"");
+        if (d != std::string::npos)
+            p.d = el.substr(d + 4, el.find('"', d + 4) - d - 4);
         for (std::size_t i = d + 4; d != std::string::npos && i < el.size() && el[i] != '"'; i++) {
             p.lines += el[i] == 'L';
             p.moves += el[i] == 'M';
@@ -103,6 +109,51 @@ int bands(const std::vector<svg_path>& ps)
     return static_cast<int>(std::count_if(ps.begin(), ps.end(), [](const svg_path& p) {
         return p.style.find("fill:rgb(85%,85%,85%)") != std::string::npos;
     }));
+}
+
+struct point {
+    double x, y;
+};
+
+// The points a path of straight segments passes through, in order.
+std::vector<point> path_points(const std::string& d)
+{
+    std::vector<point> out;
+    std::size_t i = 0;
+    while (i < d.size()) {
+        if (d[i] == 'M' || d[i] == 'L') {
+            char* end;
+            const double x = std::strtod(d.c_str() + i + 1, &end);
+            const double y = std::strtod(end, &end);
+            out.push_back({x, y});
+            i = static_cast<std::size_t>(end - d.c_str());
+        } else {
+            i++;
+        }
+    }
+    return out;
+}
+
+// Where each glyph of the page's text is placed.
+std::vector<point> glyph_places(const std::string& file)
+{
+    const tool_run r = run_program({"xmllint", "--xpath", "//*[local-name()='use']", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<point> out;
+    for (std::size_t at = r.out.find("<use"); at != std::string::npos;
+         at = r.out.find("<use", at + 1)) {
+        const std::size_t x = r.out.find(" x=\"", at), y = r.out.find(" y=\"", at);
+        out.push_back({std::atof(r.out.c_str() + x + 4), std::atof(r.out.c_str() + y + 4)});
+    }
+    return out;
+}
+
+// The text of a PDF as poppler extracts it.
+std::string pdf_text(const std::string& file)
+{
+    const tool_run r = run_program({"pdftotext", file, "-"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
 }
 
 // Each drawn text is one group of glyphs.
@@ -238,6 +289,144 @@ TEST(PlotSvg, GearDrawsTheLinkageOncePerCrankAngle)
     EXPECT_EQ(curves(three_p), 3);
 }
 
+// The most angles an oval plot takes: a curve of its own style for each, and
+// every legend line on the page; one more angle is refused in words.
+TEST(PlotSvg, OvalsKeepTheMostAnglesApartAndTheirLegendOnThePage)
+{
+    std::string list;
+    for (int i = 0; i < OVALS_MAX; i++) // -30 to 30: all assemble
+        list += (i > 0 ? "," : "") + std::to_string(-30 + 60.0 * i / (OVALS_MAX - 1));
+    const std::string dir = fresh_dir("ovals_most");
+    const tool_run r = plot({"ovals", "--angles", list, "--out", dir + "/o.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto ps = svg_paths(dir + "/o.svg");
+    std::set<std::string> styles;
+    for (const svg_path& p : ps)
+        if (p.style.find("fill:none") != std::string::npos && p.lines >= CURVE_SEGMENTS)
+            styles.insert(p.style);
+    EXPECT_EQ(curves(ps), OVALS_MAX);
+    EXPECT_EQ(static_cast<int>(styles.size()), OVALS_MAX) << "two curves drawn alike";
+    const std::vector<point> glyphs = glyph_places(dir + "/o.svg");
+    ASSERT_FALSE(glyphs.empty());
+    for (const point& g : glyphs) {
+        EXPECT_TRUE(g.x >= 0 && g.x < 1200 && g.y > 0 && g.y <= 850)
+            << "text at " << g.x << ", " << g.y << " is off the 1200 x 850 page";
+    }
+
+    const tool_run more = plot({"ovals", "--angles", list + ",31", "--out", dir + "/more.svg"});
+    EXPECT_EQ(more.status, 2);
+    EXPECT_NE(more.err.find("at most " + std::to_string(OVALS_MAX)), std::string::npos) << more.err;
+    EXPECT_EQ(more.err.find('\n'), more.err.size() - 1) << "one line: " << more.err;
+    EXPECT_EQ(dir_names(dir), std::vector<std::string>{"o.svg"});
+    const tool_run help = plot({"ovals", "--help"});
+    EXPECT_NE(help.out.find("at most " + std::to_string(OVALS_MAX)), std::string::npos) << help.out;
+}
+
+// The port's width is a line across the chart of the valve's travel past the
+// lap, at its height on that chart's scale: where the travel runs above it,
+// the valve overtravels the port.
+TEST(PlotSvg, NotchDrawsThePortWidthOnTheTravelPastTheLap)
+{
+    const std::string dir = fresh_dir("notch_pw");
+    const tool_run r = plot({"notch", "--out", dir + "/n.svg"}); // -30 to 30 by 1
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto sg = builtin_study();
+    const double pw = sg->g.loco.pw;
+    // the travel past the lap of the front end, as the curve's data
+    std::vector<double> travel;
+    for (int w = -30; w <= 30; w++) {
+        auto rev = std::make_unique<revolution>();
+        notch_result res;
+        notch_at(*sg, w, 0, *rev, res);
+        ASSERT_TRUE(res.solved) << w;
+        travel.push_back(res.end[0].port);
+    }
+    const auto ps = svg_paths(dir + "/n.svg");
+    std::vector<const svg_path*> curve;
+    for (const svg_path& p : ps)
+        if (p.style.find("fill:none") != std::string::npos && p.lines >= CURVE_SEGMENTS)
+            curve.push_back(&p);
+    ASSERT_EQ(curve.size(), 6u); // cut-off, travel past the lap, lead; front and back each
+    const std::vector<point> front = path_points(curve[2]->d);
+    ASSERT_EQ(front.size(), travel.size());
+    // the chart's scale from the curve's lowest and highest points, checked on every point
+    const std::size_t lo = std::min_element(travel.begin(), travel.end()) - travel.begin();
+    const std::size_t hi = std::max_element(travel.begin(), travel.end()) - travel.begin();
+    ASSERT_GT(travel[hi] - travel[lo], 1);
+    const double scale = (front[hi].y - front[lo].y) / (travel[hi] - travel[lo]);
+    const auto page_y = [&](double v) { return front[lo].y + (v - travel[lo]) * scale; };
+    constexpr double PLACE_TOL = 0.01; // drawing units
+    for (std::size_t i = 0; i < front.size(); i++)
+        ASSERT_NEAR(front[i].y, page_y(travel[i]), PLACE_TOL) << "not the front travel: " << i;
+    int width_lines = 0;
+    for (const svg_path& p : ps) {
+        const std::vector<point> pts = path_points(p.d);
+        if (p.moves == 1 && p.lines == 1 && std::fabs(pts[0].y - page_y(pw)) < PLACE_TOL &&
+            std::fabs(pts[1].y - pts[0].y) < PLACE_TOL &&
+            std::fabs(std::min(pts[0].x, pts[1].x) - front.front().x) < PLACE_TOL &&
+            std::fabs(std::max(pts[0].x, pts[1].x) - front.back().x) < PLACE_TOL)
+            width_lines++;
+    }
+    EXPECT_EQ(width_lines, 1) << "the port width " << pw << " drawn across the chart";
+
+    ASSERT_EQ(plot({"notch", "--out", dir + "/n.pdf"}).status, 0);
+    const std::string text = pdf_text(dir + "/n.pdf");
+    EXPECT_NE(text.find("front valve travel past the lap"), std::string::npos) << text;
+    EXPECT_NE(text.find("back valve travel past the lap"), std::string::npos) << text;
+    char width[64];
+    std::snprintf(width, sizeof width, "port width %g", pw);
+    EXPECT_NE(text.find(width), std::string::npos) << text;
+    EXPECT_EQ(text.find("port opening"), std::string::npos) << text;
+}
+
+// A crank angle that cannot be assembled: the gear drawn where it last
+// assembles before it, the two members that cannot reach dashed red, and the
+// user told in words; an angle a hundredth of a degree further on fails.
+TEST(PlotSvg, GearThatCannotBeAssembledIsDrawnWhereItLastAssembles)
+{
+    const double w = -35, crank = 60; // the crank turns backwards: 120 comes before 60
+    auto sg = builtin_study();
+    double xg;
+    ASSERT_FALSE(study_position(*sg, w, -crank, NAN, &xg));
+    const std::string dir = fresh_dir("gear_back");
+    const tool_run r = plot({"gear", "--angle", "-35", "--crank", "60", "--out", dir + "/g.svg"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_NE(r.err.find("crank angle 60 cannot be assembled at lift-arm angle -35"),
+              std::string::npos)
+        << r.err;
+    const std::size_t at = r.err.find("drawn at crank angle ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const double drawn = std::atof(r.err.c_str() + at + 21);
+    EXPECT_GT(drawn, crank) << r.err;
+    EXPECT_TRUE(study_position(*sg, w, -drawn, NAN, &xg)) << drawn;
+    EXPECT_FALSE(study_position(*sg, w, -(drawn - 0.01), NAN, &xg)) << drawn << " is not the last";
+    EXPECT_NE(r.err.find("the radius rod (e-m) and the lifting link (m-t)"), std::string::npos)
+        << r.err;
+
+    const auto ps = svg_paths(dir + "/g.svg");
+    EXPECT_EQ(pin_sets(ps), 1);
+    std::vector<const svg_path*> red;
+    for (const svg_path& p : ps)
+        if (p.style.find("stroke:rgb(80%,10%,10%)") != std::string::npos &&
+            p.style.find("stroke-dasharray") != std::string::npos)
+            red.push_back(&p);
+    ASSERT_EQ(red.size(), 1u);
+    ASSERT_EQ(red[0]->moves, 2);
+    ASSERT_EQ(red[0]->lines, 2);
+    // the radius rod e-h and the lifting link m-t, to the drawing's one scale
+    const std::vector<point> seg = path_points(red[0]->d);
+    const double rod = std::hypot(seg[1].x - seg[0].x, seg[1].y - seg[0].y);
+    const double link = std::hypot(seg[3].x - seg[2].x, seg[3].y - seg[2].y);
+    EXPECT_NEAR(rod / link, sg->g.loco.eh / sg->g.loco.tm, 1e-3);
+
+    ASSERT_EQ(plot({"gear", "--angle", "-35", "--crank", "60", "--out", dir + "/g.pdf"}).status, 0);
+    const std::string text = pdf_text(dir + "/g.pdf");
+    EXPECT_NE(text.find("crank angle 60\u00b0 cannot be assembled"), std::string::npos) << text;
+    EXPECT_NE(text.find("set points too far apart"), std::string::npos) << text;
+}
+
 // --- PNG size and PDF pages ---
 
 struct size_case {
@@ -301,6 +490,56 @@ TEST(PlotPdf, EveryKindRendersAsOneLandscapePage)
 }
 
 // --- stored image ---
+
+// The exhaust lap in the valve plot's legend and the notch plot's subtitle:
+// a negative lap is a clearance, named by its size.
+struct words_case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* says;
+    const char* never;
+};
+
+class PlotWords : public testing::TestWithParam<words_case>
+{
+};
+void PrintTo(const words_case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+TEST_P(PlotWords, SayTheExhaustLapAsABuilderNamesIt)
+{
+    const words_case& c = GetParam();
+    const std::string file = fresh_dir(c.name) + "/p.pdf";
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--out", file});
+    const tool_run r = plot(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = pdf_text(file);
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(text.find(c.never), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlotWords,
+    testing::Values(words_case{"valve_lap",
+                               {"valve", "--angle", "20", "--exhaust-lap", "2"},
+                               "exhaust lap \u00b12",
+                               "clearance"},
+                    words_case{"valve_clearance",
+                               {"valve", "--angle", "20", "--exhaust-lap", "-2"},
+                               "exhaust clearance 2",
+                               "\u00b1-"},
+                    words_case{"valve_none",
+                               {"valve", "--angle", "20", "--exhaust-lap", "0"},
+                               "exhaust lap \u00b10",
+                               "clearance"},
+                    words_case{"notch_clearance",
+                               {"notch", "--exhaust-lap", "-1.5"},
+                               "exhaust clearance 1.5",
+                               "exhaust lap"}),
+    [](const testing::TestParamInfo<words_case>& i) { return i.param.name; });
 
 // The gear is deterministic: pixels compared exactly with the stored image.
 TEST(PlotGolden, GearMatchesTheStoredImage)
@@ -400,8 +639,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "--to must be more than --from",
                  false},
         bad_case{"gear_w",
-                 {"gear", "--angle", "-35", "--crank", "-239", "--out", "@/g.png"},
-                 "cannot be assembled at lift-arm angle -35",
+                 {"gear", "--angle", "-60", "--crank", "-239", "--out", "@/g.png"},
+                 "cannot be assembled at lift-arm angle -60 at any crank angle",
                  true}),
     [](const testing::TestParamInfo<bad_case>& i) { return i.param.name; });
 
