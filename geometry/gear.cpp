@@ -1,6 +1,7 @@
 // Gear setting (return crank, inclination) and the crank-angle position solver.
 #include "geometry/gear.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,7 @@ void incline()
 // leaving the whole gear position in the gear-point globals.
 double calculate(int run, double w, int crank, double* maxdie)
 {
+    assert(maxdie);
     gear_model& g = gear_of_x();
     if (run == 0 && crank == 0)
         gear_fix(g);
@@ -234,6 +236,7 @@ long sub_evaluations()
 // The program's gear, brought up to date with the record and the setting globals.
 static gear_model& gear_of_x()
 {
+    assert(x && "the current record is allocated at start-up");
     gear_model& g = the_gear;
     g.loco = *x;
     to_gear(g, IN_SETTING);
