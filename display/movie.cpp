@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/angles.h"
 #include "geometry/gear.h"
 #include "model/crank.h"
 #include "model/loco.h"
-#include "platform/angles.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 

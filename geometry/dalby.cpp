@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/angles.h"
 #include "geometry/gear.h"
 #include "model/loco.h"
-#include "platform/angles.h"
 #include "platform/graphics.h"
 #include "ui/field.h"
 

@@ -2,6 +2,7 @@
 // the linkage at any crank angle, on a gear_model value.
 #include "geometry/linkage.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,6 +45,7 @@ gear_model gear_new(const locodata& loco)
 // length that reaches from the axle to the link.
 bool gear_ro(gear_model& g, int criterion)
 {
+    assert((criterion == 1 || criterion == 2) && "the ro criterion is 1 or 2");
     clear_fault(g);
     const locodata& r = g.loco;
     double yp = r.ka;
@@ -181,6 +183,7 @@ bool gear_incline(gear_model& g)
 // The whole setting of the gear, ready for positions.
 bool gear_set(gear_model& g, int criterion)
 {
+    assert((criterion == 1 || criterion == 2) && "the ro criterion is 1 or 2");
     if (g.loco.ro == 0 && !gear_ro(g, criterion))
         return false;
     if (!gear_backset(g) || !gear_incline(g))

@@ -5,7 +5,7 @@
 
 #include "platform/console.h"
 
-static constexpr double half_pi = 1.5707963267948966;
+static constexpr double half_pi = pi / 2;            // exact: halving keeps every digit
 static constexpr int MAXIT = 100;                    // iteration limit of the root finders
 static constexpr double EPS = 2.220446049250313e-16; // relative spacing of doubles near 1
 

@@ -7,7 +7,7 @@
 // program on failure with the fixed message.
 #pragma once
 
-#include "platform/angles.h"
+#include "base/angles.h"
 
 // The words with which two members that cannot meet end the program.
 constexpr const char* SEEKER_MESSAGE = "set points too far apart in SEEKER\n";

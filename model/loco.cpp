@@ -1,5 +1,6 @@
 #include "model/loco.h"
 
+#include <cassert>
 #include <cstring>
 
 locodata* x = nullptr;
@@ -7,6 +8,7 @@ locodata* x = nullptr;
 // Fills the current record with the built-in default loco.
 void defaults()
 {
+    assert(x && "the current record is allocated at start-up");
     *x = builtin_loco();
 }
 

@@ -1,6 +1,7 @@
 // Loco records in the data-file format, driven by one table of the 23 fields.
 #include "model/record.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -101,6 +102,7 @@ std::string format_record(const locodata& r)
 // Dimension i of the field table.
 record_dimension dimension_at(int i)
 {
+    assert(i >= 0 && i < DIMENSIONS && "a dimension index comes from the field table");
     const field& fd = fields[FIRST_REAL + i];
     return {fd.name, fd.real};
 }

@@ -9,8 +9,6 @@
 #include "platform/internal.h"
 #include "platform/mouse.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -31,29 +29,38 @@ const char INPUT_ENDED[] = "\ninput ended\n";
 const char BATCH_NO_KEY[] =
     "walschaerts-report: no answer queued for a key the program asked for\n";
 
-const backend* current = nullptr; // null: the headless backend
-
 // The key that was looked at (by kbhit, or a discard that met the end of
 // input) and not yet read: the next key of every reader.
 struct held_key {
     bool full = false;
     int key = 0;
 };
-held_key held;
-int held_char = NO_CHAR;
-int last_result = grOk;
-int last_failure = grOk;
-int fg_colour = LIGHTGRAY, bg_colour = BLACK;
-int mx0 = 0, mx1 = SCREEN_W - 1, my0 = 0, my1 = SCREEN_H - 1;
-void (*fatal_hook)() = nullptr;
-int fatal_traps = 0; // FatalTrap scopes alive
-bool ending = false;
-int next_shot = 1;
-// The screen as last presented, with its palette: what the user sees while the
-// program draws the next frame into the framebuffer.
-std::uint8_t shown_fb[SCREEN_W * SCREEN_H];
-std::uint32_t shown_rgb[16];
-bool shown_valid = false;
+
+// Everything the dispatch remembers between calls, in one place so that a
+// restart forgets it in one assignment.
+struct core_state {
+    // Chosen by whoever started the backend, and the FatalTrap scopes still
+    // open: both outlive a restart.
+    const backend* current = nullptr; // null: the headless backend
+    int fatal_traps = 0;
+
+    held_key held;
+    int held_char = NO_CHAR;
+    int last_result = grOk;
+    int last_failure = grOk;
+    int fg_colour = LIGHTGRAY, bg_colour = BLACK;
+    int mx0 = 0, mx1 = SCREEN_W - 1, my0 = 0, my1 = SCREEN_H - 1;
+    void (*fatal_hook)() = nullptr;
+    bool ending = false;
+    int next_shot = 1; // the first screenshot number not yet known to be taken
+    // The screen as last presented, with its palette: what the user sees while
+    // the program draws the next frame into the framebuffer.
+    std::uint8_t shown_fb[SCREEN_W * SCREEN_H] = {};
+    std::uint32_t shown_rgb[16] = {};
+    bool shown_valid = false;
+};
+
+core_state core;
 
 const backend* be();
 end_policy policy();
@@ -69,26 +76,17 @@ void present_if_shown();
 
 void set_backend(const backend* b)
 {
-    current = b;
+    core.current = b;
 }
 
 // Forgets every piece of dispatch state; the headless backend restarts with it.
 void core_reset()
 {
-    held = held_key{};
-    held_char = NO_CHAR;
-    last_result = grOk;
-    last_failure = grOk;
-    fg_colour = LIGHTGRAY;
-    bg_colour = BLACK;
-    mx0 = 0;
-    mx1 = SCREEN_W - 1;
-    my0 = 0;
-    my1 = SCREEN_H - 1;
-    fatal_hook = nullptr;
-    ending = false;
-    next_shot = 1;
-    shown_valid = false;
+    const backend* in_use = core.current;
+    const int traps = core.fatal_traps;
+    core = core_state{};
+    core.current = in_use;
+    core.fatal_traps = traps;
 }
 
 // --- graphics mode ---
@@ -107,14 +105,14 @@ void initgraph(int* driver, int* mode, const char* path)
     if (!graph_active()) {
         const backend* b = be();
         const int r = b->open_window ? b->open_window() : grOk;
-        last_result = r;
+        core.last_result = r;
         if (r != grOk) {
-            last_failure = r;
+            core.last_failure = r;
             return;
         }
     }
-    last_result = grOk;
-    shown_valid = false;
+    core.last_result = grOk;
+    core.shown_valid = false;
     gfx_reset();
     gfx_set_active(true);
     if (driver)
@@ -125,13 +123,13 @@ void initgraph(int* driver, int* mode, const char* path)
 
 int graphresult()
 {
-    return last_result;
+    return core.last_result;
 }
 
 // The backend's own reason for the last failure to open, else a fixed text.
 const char* grapherrormsg(int code)
 {
-    if (code != grOk && code == last_failure && be()->open_error) {
+    if (code != grOk && code == core.last_failure && be()->open_error) {
         const char* why = be()->open_error();
         if (why && *why)
             return why;
@@ -156,7 +154,7 @@ void closegraph()
     if (b->close_window)
         b->close_window();
     gfx_set_active(false);
-    shown_valid = false;
+    core.shown_valid = false;
 }
 
 // Text drawn while graphics mode is off becomes one console line.
@@ -200,30 +198,24 @@ void delay(int ms)
     be()->pause(std::max(ms, 0));
 }
 
-// Saves the next free screen-NNN.png. The result is told in the window, where
-// the user pressed F12, and a failure also on standard error, which outlives
-// the window; the console the program draws on stays as it is.
+// Saves the screen as the user sees it. The result is told in the window,
+// where the user pressed F12, and a failure also on standard error, which
+// outlives the window; the console the program draws on stays as it is.
 void take_screenshot()
 {
-    char name[32];
-    for (;; ++next_shot) {
-        std::snprintf(name, sizeof name, "screen-%03d.png", next_shot);
-        struct stat st;
-        if (stat(name, &st) != 0)
-            break;
-    }
-    bool ok;
-    if (graph_active() && shown_valid) {
-        ok = save_png_image(name, shown_fb, shown_rgb);
-    } else {
-        ok = save_png(name);
-    }
+    const bool shown = graph_active() && core.shown_valid;
+    std::uint32_t rgb[16];
+    for (int i = 0; i < 16; ++i)
+        rgb[i] = shown ? core.shown_rgb[i] : palette_rgb(i);
+    std::string name;
+    const bool ok =
+        save_screenshot(core.next_shot, shown ? core.shown_fb : framebuffer(), rgb, name);
     char msg[160];
     if (ok) {
-        ++next_shot;
-        std::snprintf(msg, sizeof msg, "saved %s", name);
+        std::snprintf(msg, sizeof msg, "saved %s", name.c_str());
     } else {
-        std::snprintf(msg, sizeof msg, "screenshot not saved: %s: %s", name, std::strerror(errno));
+        std::snprintf(msg, sizeof msg, "screenshot not saved: %s: %s", name.c_str(),
+                      std::strerror(errno));
         std::fprintf(stderr, "%s\n", msg);
     }
     if (be()->notice)
@@ -234,16 +226,16 @@ void take_screenshot()
 
 void textcolor(int c)
 {
-    fg_colour = c & 15;
+    core.fg_colour = c & 15;
     if (be()->text_colours)
-        be()->text_colours(fg_colour, bg_colour);
+        be()->text_colours(core.fg_colour, core.bg_colour);
 }
 
 void textbackground(int c)
 {
-    bg_colour = c & 15;
+    core.bg_colour = c & 15;
     if (be()->text_colours)
-        be()->text_colours(fg_colour, bg_colour);
+        be()->text_colours(core.fg_colour, core.bg_colour);
 }
 
 void clrscr()
@@ -285,15 +277,15 @@ void cputs_raw(const char* s)
 
 int con_getc()
 {
-    if (held_char != NO_CHAR) {
-        const int c = held_char;
-        held_char = NO_CHAR;
+    if (core.held_char != NO_CHAR) {
+        const int c = core.held_char;
+        core.held_char = NO_CHAR;
         return c;
     }
     // A key that kbhit looked at comes first, so that no typed key is lost;
     // the rest of the line comes from the backend's own line reader.
-    if (held.full) {
-        const int k = held.key;
+    if (core.held.full) {
+        const int k = core.held.key;
         if (k == KEY_EOF)
             return -1;
         take_key();
@@ -310,7 +302,7 @@ int con_getc()
 void con_ungetc(int c)
 {
     if (c >= 0)
-        held_char = c;
+        core.held_char = c;
 }
 
 bool con_fgets(char* buf, int size)
@@ -334,14 +326,14 @@ bool con_fgets(char* buf, int size)
 
 void end_program(int status)
 {
-    if (ending)
+    if (core.ending)
         std::_Exit(status); // called again while shutting down
     const backend* b = be();
     if (policy().throw_at_end) {
         closegraph();
         throw ProgramEnded{status};
     }
-    ending = true;
+    core.ending = true;
     closegraph();
     if (b->shutdown)
         b->shutdown();
@@ -353,15 +345,15 @@ void fatal_quit(const char* msg)
 {
     if (!msg)
         msg = "";
-    if (fatal_traps > 0)
+    if (core.fatal_traps > 0)
         throw FatalTrapped{msg};
     if (policy().unattended) {
         cputs_raw(msg);
         const std::size_t n = std::strlen(msg);
         if (n == 0 || msg[n - 1] != '\n')
             write_out("\n", 1);
-        if (fatal_hook)
-            fatal_hook();
+        if (core.fatal_hook)
+            core.fatal_hook();
         end_program(1);
     }
     closegraph();
@@ -373,19 +365,19 @@ void fatal_quit(const char* msg)
 
 void set_fatal_hook(void (*hook)())
 {
-    fatal_hook = hook;
+    core.fatal_hook = hook;
 }
 
 // Opens a scope in which fatal_quit throws instead of ending the program.
 FatalTrap::FatalTrap()
 {
-    ++fatal_traps;
+    ++core.fatal_traps;
 }
 
 // Closes the scope; the outer one, if any, still holds.
 FatalTrap::~FatalTrap()
 {
-    --fatal_traps;
+    --core.fatal_traps;
 }
 
 // --- pointer ---
@@ -416,18 +408,18 @@ void mouse_set(int x, int y)
 
 void mouse_range_h(int min, int max)
 {
-    mx0 = std::min(min, max);
-    mx1 = std::max(min, max);
+    core.mx0 = std::min(min, max);
+    core.mx1 = std::max(min, max);
     if (be()->mouse_range)
-        be()->mouse_range(mx0, mx1, my0, my1);
+        be()->mouse_range(core.mx0, core.mx1, core.my0, core.my1);
 }
 
 void mouse_range_v(int min, int max)
 {
-    my0 = std::min(min, max);
-    my1 = std::max(min, max);
+    core.my0 = std::min(min, max);
+    core.my1 = std::max(min, max);
     if (be()->mouse_range)
-        be()->mouse_range(mx0, mx1, my0, my1);
+        be()->mouse_range(core.mx0, core.mx1, core.my0, core.my1);
 }
 
 // --- internal routines ---
@@ -437,7 +429,7 @@ namespace
 
 const backend* be()
 {
-    return current ? current : headless_backend();
+    return core.current ? core.current : headless_backend();
 }
 
 // The backend's choices at the program's ends.
@@ -451,7 +443,7 @@ end_policy policy()
 // `wait`, NO_KEY when nothing waits.
 int look_key(bool wait)
 {
-    while (!held.full) {
+    while (!core.held.full) {
         const backend* b = be();
         if (!wait && !b->key_waiting())
             return NO_KEY;
@@ -459,15 +451,15 @@ int look_key(bool wait)
         if (k == KEY_SCREENSHOT)
             take_screenshot();
         else
-            held = {true, k};
+            core.held = {true, k};
     }
-    return held.key;
+    return core.held.key;
 }
 
 // The key look_key gave is read.
 void take_key()
 {
-    held.full = false;
+    core.held.full = false;
 }
 
 void write_out(const char* s, std::size_t n)
@@ -482,10 +474,10 @@ void present_if_shown()
 {
     if (!graph_active())
         return;
-    std::memcpy(shown_fb, framebuffer(), sizeof shown_fb);
+    std::memcpy(core.shown_fb, framebuffer(), sizeof core.shown_fb);
     for (int i = 0; i < 16; ++i)
-        shown_rgb[i] = palette_rgb(i);
-    shown_valid = true;
+        core.shown_rgb[i] = palette_rgb(i);
+    core.shown_valid = true;
     if (be()->present)
         be()->present();
 }

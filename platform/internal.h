@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/keycodes.h"
 
@@ -90,3 +91,9 @@ void core_reset();
 // never shown) as the next free screen-NNN.png in the current directory, and
 // tells the user the file's name or why it could not be written.
 void take_screenshot();
+// Writes the image (palette indices and the 16 colours they show) as the first
+// screen-NNN.png in the current directory that does not exist, counting from
+// `next`; `name` gets the name tried. On success `next` is the number after
+// it; on failure errno says why.
+bool save_screenshot(int& next, const std::uint8_t* indices, const std::uint32_t* rgb,
+                     std::string& name);

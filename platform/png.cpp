@@ -1,7 +1,9 @@
 // Screenshots: the framebuffer written as an indexed PNG (4 bits per pixel)
 // whose 16-entry palette is the one in force, so entry 0 carries the
-// background colour. The file appears complete or not at all.
+// background colour, under the next free screen-NNN.png. The file appears
+// complete or not at all.
 #include "platform/graphics.h"
+#include "platform/internal.h"
 
 #include <png.h>
 #include <sys/stat.h>
@@ -69,6 +71,26 @@ bool save_png_image(const char* path, const std::uint8_t* indices, const std::ui
         err = errno;
     unlink(tmp.c_str());
     return fail_with(err);
+}
+
+// The first free number from `next` on, then the image under its name; a number
+// is used up only when its file is written, so a failed save is tried again
+// under the same name.
+bool save_screenshot(int& next, const std::uint8_t* indices, const std::uint32_t* rgb,
+                     std::string& name)
+{
+    char buf[32];
+    for (;; ++next) {
+        std::snprintf(buf, sizeof buf, "screen-%03d.png", next);
+        struct stat st;
+        if (stat(buf, &st) != 0)
+            break;
+    }
+    name = buf;
+    if (!save_png_image(buf, indices, rgb))
+        return false;
+    ++next;
+    return true;
 }
 
 namespace

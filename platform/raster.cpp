@@ -6,7 +6,7 @@
 // Figures are clipped before they are rasterized, in 64-bit (or 128-bit)
 // arithmetic, so their cost depends on the visible part only and no integer
 // coordinate, however large, can overflow.
-#include "platform/angles.h"
+#include "base/angles.h"
 #include "platform/graphics.h"
 #include "platform/internal.h"
 

@@ -1,6 +1,7 @@
 // Converged positions and revolutions on a study_gear.
 #include "study/core.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +108,7 @@ bool study_between(study_gear& sg, const revolution& rev, double theta, double* 
 // "reason at crank angle C", or the reason alone.
 void study_fault_text(const gear_fault& f, char* out, int size)
 {
+    assert(out && size > 0);
     char reason[FAULT_LEN];
     std::snprintf(reason, sizeof reason, "%s", f.reason);
     const std::size_t n = std::strlen(reason);

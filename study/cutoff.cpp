@@ -1,6 +1,7 @@
 // Lift-arm angles for wanted cut-offs, by a scan from mid gear and Brent's method.
 #include "study/cutoff.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 
@@ -49,6 +50,8 @@ static double cut_mean(double w, void* ctx);
 void cutoff_search(study_gear& sg, int dir, const double* percent, int n, double exlap,
                    double max_arm, revolution& rev, cut_point* out)
 {
+    assert((dir == 1 || dir == -1) && "a direction of running is +1 or -1");
+    assert(n >= 0 && (n == 0 || (percent && out)));
     double need = 0;
     for (int i = 0; i < n; i++)
         if (percent[i] > need)

@@ -3,6 +3,7 @@
 
 #include <nlopt.hpp>
 
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -40,6 +41,8 @@ static double objective(unsigned n, const double* u, double* grad, void* data);
 // The start scored, the search, then the best point rounded for the file and scored again.
 void equalise(const locodata& loco, const eq_options& opt, eq_result& out)
 {
+    assert(opt.lower.size() == opt.vary.size() && opt.upper.size() == opt.vary.size() &&
+           "a pair of bounds for each varied dimension");
     out = eq_result{};
     out.why[0] = '\0';
     auto sg = std::make_unique<study_gear>();

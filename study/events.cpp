@@ -2,6 +2,7 @@
 // cylinder end, located on the continuous valve motion.
 #include "study/events.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 
@@ -48,6 +49,8 @@ int front_side(const valve_motion& m)
 events_status find_end_events(const valve_motion& m, int end, double lap, double exlap,
                               end_events* out)
 {
+    assert((end == 0 || end == 1) && "end 0 is the front, 1 the back");
+    assert(out && m.v && m.p && m.at);
     end_view e{&m, end == 0 ? front_side(m) : -front_side(m), end == 0 ? 0 : STROKE, lap, false};
     *out = end_events{};
     out->lead = e.sigma * m.v[e.theta0] - lap;

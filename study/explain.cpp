@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/angles.h"
 #include "geometry/numeric.h"
 
 // --- constants ---
 
-static constexpr double PI = 3.141592653589793;
 static constexpr double DEPARTURE_ACC = 1e-5; // location of the largest departure (degrees)
 static constexpr int FIT_N = REV_N - 1;       // the sample at 360 repeats the one at 0
 
@@ -39,7 +39,7 @@ static void largest_departure(study_gear& sg, const revolution& rev, explain_res
 // as s²/(db + sqrt(db² - s²)) so that a very long rod loses no digits.
 double crosshead_at(double ab, double db, double theta)
 {
-    const double th = theta * PI / 180;
+    const double th = radians(theta);
     const double s = ab * std::sin(th);
     return -ab * std::cos(th) + s * s / (db + std::sqrt(db * db - s * s));
 }

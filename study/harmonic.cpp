@@ -3,9 +3,10 @@
 
 #include <cmath>
 
+#include "base/angles.h"
+
 // --- constants ---
 
-static constexpr double PI = 3.141592653589793;
 // Relative to the largest sample: an amplitude this small is the sums' own
 // rounding, and its angle would be noise.
 static constexpr double ROUNDING = 1e-13;
@@ -23,7 +24,7 @@ harmonic harmonic_fit(const double* v, int n)
     long double sum = 0, sc = 0, ss = 0;
     double largest = 0;
     for (int k = 0; k < n; k++) {
-        const double th = 2 * PI * k / n;
+        const double th = 2 * pi * k / n;
         largest = std::fmax(largest, std::fabs(v[k]));
         sum += v[k];
         sc += static_cast<long double>(v[k]) * std::cos(th);
@@ -36,7 +37,7 @@ harmonic harmonic_fit(const double* v, int n)
     if (h.amplitude <= ROUNDING * largest) {
         h.amplitude = 0;
     } else {
-        h.advance_deg = std::atan2(a_sin, a_cos) * 180 / PI;
+        h.advance_deg = degrees(std::atan2(a_sin, a_cos));
         if (h.advance_deg <= -180)
             h.advance_deg += 360;
     }
@@ -46,5 +47,5 @@ harmonic harmonic_fit(const double* v, int n)
 // mean + amplitude·sin(θ + advance).
 double harmonic_at(const harmonic& h, double theta_deg)
 {
-    return h.mean + h.amplitude * std::sin((theta_deg + h.advance_deg) * PI / 180);
+    return h.mean + h.amplitude * std::sin(radians(theta_deg + h.advance_deg));
 }

@@ -1,6 +1,7 @@
 // Lead, largest port opening and cut-off of each stroke, from whole-degree samples.
 #include "study/valve_events.h"
 
+#include <cassert>
 #include <cmath>
 
 // --- constants ---
@@ -18,6 +19,7 @@ static void one_stroke(const double* pistrav, const double* valtrav, double os, 
 valve_events find_events(const double* pistrav, const double* valtrav, double maxdie, double os,
                          double lap)
 {
+    assert(pistrav && valtrav);
     valve_events ev{};
     one_stroke(pistrav, valtrav, os, lap, 0, ev);
     one_stroke(pistrav, valtrav, os, lap, 180, ev);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/angles.h"
 #include "boxkit/bdiagram.h"
 #include "platform/graphics.h"
 #include "tests/support/screen_counts.h"
@@ -15,7 +16,6 @@ namespace
 {
 
 using cols = std::vector<int>;
-constexpr double PI = 3.141592653589793;
 
 // Full-screen box in blue on black; drawing in red from here on.
 BOX full_box()
@@ -79,8 +79,8 @@ TEST(BoxkitGrid, ElevenVerticalsAtExactFractions)
 void sample_arrays(double ab, double amp, double* posn, double* valve)
 {
     for (int i = 0; i <= 360; ++i) {
-        posn[i] = -ab * std::cos(i * PI / 180);
-        valve[i] = amp * std::sin(i * PI / 180);
+        posn[i] = -ab * std::cos(radians(i));
+        valve[i] = amp * std::sin(radians(i));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/angles.h"
 #include "display/vglib.h"
 #include "platform/graphics.h"
 #include "tests/support/locos.h"
@@ -93,8 +94,8 @@ struct Curve {
     Curve(double ab, double amp)
     {
         for (int i = 0; i <= 360; ++i) {
-            pis[i] = -ab * std::cos(i * 3.141592653589793 / 180);
-            val[i] = amp * std::sin(i * 3.141592653589793 / 180);
+            pis[i] = -ab * std::cos(radians(i));
+            val[i] = amp * std::sin(radians(i));
         }
         pis[0] = -ab;
         pis[180] = ab;

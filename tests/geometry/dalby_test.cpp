@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/angles.h"
 #include "geometry/gear.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -22,7 +23,6 @@ namespace
 
 constexpr double tol = 1e-9;       // relative, on lengths in the loco's unit
 constexpr double ANGLE_TOL = 1e-6; // degrees; the setting's solves are exact to far less
-constexpr double pi = 3.141592653589793;
 
 class ShellDalby : public ::testing::Test
 {

@@ -214,4 +214,27 @@ TEST(GeometryGearSetting, UndefinedSettingIsFatalNotNaN)
     }
 }
 
+// Every routine of the program's gear reads the current record; without one
+// the mistake is named, not a fault somewhere inside the solver.
+TEST(GeometryGearDeathTest, NoCurrentRecordAsserts)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "assert() is compiled out of this build";
+#endif
+    start_default();
+    double maxdie = 0;
+    EXPECT_DEATH(
+        {
+            x = nullptr;
+            calculate(0, 0, 0, &maxdie);
+        },
+        "allocated at start-up");
+    EXPECT_DEATH(
+        {
+            x = nullptr;
+            incline();
+        },
+        "allocated at start-up");
+}
+
 } // namespace

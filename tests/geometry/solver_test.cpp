@@ -210,4 +210,80 @@ TEST(GeometryCalculate, DegenerateMembersAreFatalNotNaN)
     }
 }
 
+// The setting a pass of the editor puts back lives in the globals only: every
+// call takes b, zr and wmid from them, not from what the gear set last.
+TEST(GeometryGlobals, EveryCallTakesTheSettingFromTheGlobals)
+{
+    const struct {
+        const char* name;
+        double* global;
+        double change;
+    } settings[] = {{"b", &b, 3}, {"zr", &zr, 40}, {"wmid", &wmid, 4}};
+    for (const auto& c : settings) {
+        prepare(LOCO_VARIANTS[0]);
+        double maxdie = 0;
+        calculate(1, 10, 0, &maxdie);
+        const double as_set = calculate(1, 10, 60, &maxdie);
+        *c.global += c.change;
+        calculate(1, 10, 0, &maxdie);
+        EXPECT_NE(calculate(1, 10, 60, &maxdie), as_set) << c.name;
+        *c.global -= c.change;
+        calculate(1, 10, 0, &maxdie);
+        EXPECT_EQ(calculate(1, 10, 60, &maxdie), as_set) << c.name;
+    }
+    // The arm stands at w + wmid, whichever of the two moved.
+    prepare(LOCO_VARIANTS[0]);
+    double maxdie = 0;
+    calculate(1, 14, 0, &maxdie);
+    const double xt_w = xt, yt_w = yt;
+    wmid += 4;
+    calculate(1, 10, 0, &maxdie);
+    EXPECT_NEAR(xt, xt_w, MEMBER_TOL);
+    EXPECT_NEAR(yt, yt_w, MEMBER_TOL);
+}
+
+// Between the crank-0 calls that place it, the arm's end is read from the
+// globals: put back, it brings back the positions of its own arm.
+TEST(GeometryGlobals, PositionTakesTheArmFromTheGlobals)
+{
+    prepare(LOCO_VARIANTS[0]);
+    double maxdie = 0;
+    calculate(1, 12, 0, &maxdie);
+    const double xt_12 = xt, yt_12 = yt;
+    const double xg_12 = calculate(1, 12, 70, &maxdie);
+    calculate(1, -18, 0, &maxdie);
+    xt = xt_12;
+    yt = yt_12;
+    EXPECT_EQ(calculate(1, -18, 70, &maxdie), xg_12);
+}
+
+// sub starts from the crank side and the arm in the globals and leaves s, e,
+// m and h there: at the valve position a solve returned, with that solve's
+// crank side and arm put back, it places the lever exactly as the solve did.
+TEST(GeometryGlobals, DieMismatchStartsFromTheGlobalsAndLeavesTheLever)
+{
+    prepare(LOCO_VARIANTS[0]);
+    double* const start[] = {&xc, &xt, &yt, &xz, &yz};
+    double* const lever[] = {&xs, &ys, &xe, &ye, &xm, &ym, &xh, &yh};
+    double maxdie = 0;
+    calculate(1, 12, 0, &maxdie);
+    const double xg = calculate(1, 12, 70, &maxdie);
+    double start_at[5], lever_at[8];
+    for (int i = 0; i < 5; i++)
+        start_at[i] = *start[i];
+    for (int i = 0; i < 8; i++)
+        lever_at[i] = *lever[i];
+
+    // Another arm and crank angle in the gear, then the first solve's globals.
+    calculate(1, -18, 0, &maxdie);
+    calculate(1, -18, 250, &maxdie);
+    for (int i = 0; i < 5; i++)
+        *start[i] = start_at[i];
+    for (double* v : lever)
+        *v = NAN;
+    EXPECT_LT(std::fabs(sub(xg)), DIE_TOL);
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(*lever[i], lever_at[i]) << "lever point " << i;
+}
+
 } // namespace

@@ -3,17 +3,19 @@
 # own headers and those of the folders below it, never one above.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/../.." && pwd)}
+# base/ (header-only constants, such as pi) lies below every layer.
 declare -A below=(
-    [platform]=""
-    [ui]="platform"
-    [model]=""
-    [geometry]="model ui platform"
-    [study]="geometry model"
-    [plot]="study geometry model"
-    [display]="study geometry model ui platform"
-    [boxkit]="display study geometry model ui platform"
-    [shell]="boxkit display plot study geometry model ui platform"
-    [report]="shell boxkit display plot study geometry model ui platform"
+    [base]=""
+    [platform]="base"
+    [ui]="platform base"
+    [model]="base"
+    [geometry]="model ui platform base"
+    [study]="geometry model base"
+    [plot]="study geometry model base"
+    [display]="study geometry model ui platform base"
+    [boxkit]="display study geometry model ui platform base"
+    [shell]="boxkit display plot study geometry model ui platform base"
+    [report]="shell boxkit display plot study geometry model ui platform base"
 )
 bad=0
 for dir in "${!below[@]}"; do

@@ -177,4 +177,16 @@ TEST(GeometryRecord, ReadFileTextKeepsBytes)
     EXPECT_EQ(got, "old");
 }
 
+// An index outside the field table is the caller's mistake, caught where it is
+// made rather than read past the table's end.
+TEST(ModelRecordDeathTest, DimensionIndexOutsideTheTableAsserts)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "assert() is compiled out of this build";
+#endif
+    for (int i : {-1, DIMENSIONS, DIMENSIONS + 2})
+        EXPECT_DEATH(dimension_at(i), "comes from the field table") << "index " << i;
+    EXPECT_STREQ(dimension_at(DIMENSIONS - 1).name, "ro");
+}
+
 } // namespace

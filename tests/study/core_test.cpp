@@ -210,4 +210,27 @@ TEST(StudyCore, TwoStudiesOnTwoThreadsShareNothing)
         EXPECT_TRUE(same_result(alone[i], together[i])) << "study " << i;
 }
 
+// The ro criterion is checked where the setting starts, whether or not the
+// record needs ro computed: a stray value would otherwise pass unnoticed until
+// a record with ro = 0 met it.
+TEST(StudyCoreDeathTest, CriterionOtherThanOneOrTwoAsserts)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "assert() is compiled out of this build";
+#endif
+    locodata with_ro = builtin_loco();
+    ASSERT_NE(with_ro.ro, 0);
+    locodata without_ro = with_ro;
+    without_ro.ro = 0;
+    for (const locodata& r : {with_ro, without_ro})
+        for (int criterion : {0, 3})
+            EXPECT_DEATH(
+                {
+                    auto sg = std::make_unique<study_gear>();
+                    study_open(*sg, r, criterion);
+                },
+                "criterion is 1 or 2")
+                << "criterion " << criterion << ", ro " << r.ro;
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "base/angles.h"
 #include "study/events.h"
 
 namespace
@@ -14,7 +15,7 @@ namespace
 constexpr double DEG_TOL = 2e-6; // degrees: crossings are located to 1e-6 degree
 constexpr double LEN_TOL = 1e-9; // length units: the peak of a sine found on the continuum
 constexpr double PCT_TOL = 1e-6; // percent of the stroke
-constexpr double D2R = 3.141592653589793 / 180;
+constexpr double D2R = pi / 180;
 constexpr double AB = 320; // half the stroke
 
 struct harmonic {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/angles.h"
 #include "model/loco.h"
 #include "study/core.h"
 #include "study/explain.h"
@@ -24,7 +25,7 @@ constexpr double SUM_TOL = 1e-12;      // percentage points: a sum of two differ
 constexpr double POS_TOL = 1e-9;       // length units: a converged position
 constexpr double RESIDUAL_TOL = 1e-9;  // length units: 360 residuals summed
 constexpr double LONG_ROD_TOL = 1e-13; // length units: cos 90° rounds to 6e-17, times ab
-constexpr double D2R = 3.141592653589793 / 180;
+constexpr double D2R = pi / 180;
 
 // Angular difference in (-180, 180], so that 179.9 and -179.9 are 0.2 apart.
 double angle_diff(double a, double b)

@@ -1,7 +1,7 @@
 // pi and the conversions between degrees and radians. Angles are kept in
 // degrees everywhere (keyboard, records, globals) and turned into radians only
-// for trigonometry. Here, in the lowest layer, so that the rasterizer's arcs
-// and the gear's geometry share one value.
+// for trigonometry. Here, below every layer, so that the rasterizer's arcs,
+// the gear's geometry, the studies and the plots share one value.
 #pragma once
 
 // The double nearest pi.
