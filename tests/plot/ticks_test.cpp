@@ -34,7 +34,7 @@ struct tick_case {
     double lo, hi; // the finite range the ticks must cover
 };
 
-class TickCover : public testing::TestWithParam<tick_case>
+class PlotTickCover : public testing::TestWithParam<tick_case>
 {
 };
 void PrintTo(const tick_case& c, std::ostream* os)
@@ -42,7 +42,7 @@ void PrintTo(const tick_case& c, std::ostream* os)
     *os << c.name;
 }
 
-TEST_P(TickCover, RoundStepsCoverTheFiniteValues)
+TEST_P(PlotTickCover, RoundStepsCoverTheFiniteValues)
 {
     const tick_case& c = GetParam();
     const tick_set t = nice_ticks(c.values.data(), static_cast<int>(c.values.size()), c.max_ticks);
@@ -66,7 +66,7 @@ TEST_P(TickCover, RoundStepsCoverTheFiniteValues)
 
 const double inf = INFINITY;
 INSTANTIATE_TEST_SUITE_P(
-    Ranges, TickCover,
+    Ranges, PlotTickCover,
     testing::Values(tick_case{"Piston", {-320, 320}, 11, -320, 320},
                     tick_case{"Small", {0.013, 0.0171}, 6, 0.013, 0.0171},
                     tick_case{"Lead", {3.918, 3.981}, 6, 3.918, 3.981},
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<tick_case>& i) { return i.param.name; });
 
 // One value (min == max) gets round room on both sides, not a zero-width axis.
-TEST(Ticks, OneValueIsInsideAWidenedRange)
+TEST(PlotTicks, OneValueIsInsideAWidenedRange)
 {
     for (double one : {7.0, 0.0, -1e6, 3.95}) {
         const double v[] = {one, one, NAN};
@@ -91,7 +91,7 @@ TEST(Ticks, OneValueIsInsideAWidenedRange)
 }
 
 // Nothing finite: a unit axis rather than NaN ends.
-TEST(Ticks, NoFiniteValueGivesTheUnitRange)
+TEST(PlotTicks, NoFiniteValueGivesTheUnitRange)
 {
     const double v[] = {NAN, inf, -inf};
     const tick_set t = nice_ticks(v, 3, 6);
@@ -100,7 +100,7 @@ TEST(Ticks, NoFiniteValueGivesTheUnitRange)
 }
 
 // A series with a NaN in the middle is drawn as two strokes of one path.
-TEST(Series, NaNBreaksTheLine)
+TEST(PlotSeries, NaNBreaksTheLine)
 {
     const std::string path = testing::TempDir() + "plot_series_test.svg";
     std::string err;

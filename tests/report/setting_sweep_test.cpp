@@ -49,7 +49,7 @@ std::vector<std::pair<std::string, double>> setting_values(const std::string& ou
 
 // The tool prints every value to the last bit: read back, each equals what the
 // program's own setting gives in-process for the same record and ro criterion.
-TEST(GeometryReport, SettingEqualsTheProgramsSetting)
+TEST(ReportSettingSweep, SettingEqualsTheProgramsSetting)
 {
     const std::string computed = loco_file("geometry_ro0", [](locodata& r) { r.ro = 0; });
     const struct {
@@ -84,7 +84,7 @@ TEST(GeometryReport, SettingEqualsTheProgramsSetting)
     std::remove(computed.c_str());
 }
 
-TEST(GeometryReport, SweepPrintsARowPerDegree)
+TEST(ReportSettingSweep, SweepPrintsARowPerDegree)
 {
     for (const char* angle : {"25", "-15"}) {
         tool_run r = run_report({"sweep", "--angle", angle});
@@ -108,7 +108,7 @@ TEST(GeometryReport, SweepPrintsARowPerDegree)
     }
 }
 
-TEST(GeometryReport, UnassemblableLinkageSaysWhere)
+TEST(ReportSettingSweep, UnassemblableLinkageSaysWhere)
 {
     // a return crank so long that the eccentric rod cannot reach the link all round
     std::string path = loco_file("geometry_long_crank", [](locodata& r) { r.ao = 320; });
@@ -119,7 +119,7 @@ TEST(GeometryReport, UnassemblableLinkageSaysWhere)
     std::remove(path.c_str());
 }
 
-TEST(GeometryReport, UndefinedSettingIsFatal)
+TEST(ReportSettingSweep, UndefinedSettingIsFatal)
 {
     std::string path = loco_file("geometry_long_crank", [](locodata& r) { r.ab = 800; });
     tool_run r = run_report({"setting", "--loco", path});
@@ -129,7 +129,7 @@ TEST(GeometryReport, UndefinedSettingIsFatal)
     std::remove(path.c_str());
 }
 
-TEST(GeometryReport, UnreadableLocoIsRefused)
+TEST(ReportSettingSweep, UnreadableLocoIsRefused)
 {
     const std::string path = testing::TempDir() + "geometry_bad_loco." + std::to_string(::getpid());
     spit(path.c_str(), "a_title_of_twenty_five_ch -1 348\n");
@@ -142,7 +142,7 @@ TEST(GeometryReport, UnreadableLocoIsRefused)
     EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
 }
 
-TEST(GeometryReport, BadOptionsAreRefused)
+TEST(ReportSettingSweep, BadOptionsAreRefused)
 {
     EXPECT_NE(run_report({"sweep"}).status, 0); // --angle missing
     EXPECT_NE(run_report({"sweep", "--angle", "nan"}).status, 0);

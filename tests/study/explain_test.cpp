@@ -49,7 +49,7 @@ const fit_case fit_cases[] = {
     {-0.25, 45, 123.4, 6, 1, 7}, {4, 0, 0, 10, 6, 360},       {0, 0, 0, 0, 0, 360},
 };
 
-TEST(Harmonic, FitReturnsTheFirstHarmonicWhateverTheHigherOnes)
+TEST(StudyHarmonic, FitReturnsTheFirstHarmonicWhateverTheHigherOnes)
 {
     for (const fit_case& c : fit_cases) {
         SCOPED_TRACE("mean " + std::to_string(c.mean) + " amplitude " + std::to_string(c.amp) +
@@ -122,7 +122,7 @@ const rod_case rod_cases[] = {
     {"steam side reversed", {0, 100, 20 - 180}, 27, 320, 1660},
 };
 
-TEST(Explain, RodPartOfAHarmonicValveIsTheClosedForm)
+TEST(StudyExplain, RodPartOfAHarmonicValveIsTheClosedForm)
 {
     for (const rod_case& c : rod_cases) {
         SCOPED_TRACE(c.what);
@@ -133,7 +133,7 @@ TEST(Explain, RodPartOfAHarmonicValveIsTheClosedForm)
     }
 }
 
-TEST(Explain, RodPartVanishesAsTheRodGrowsLong)
+TEST(StudyExplain, RodPartVanishesAsTheRodGrowsLong)
 {
     const harmonic h{0, 110, 28};
     const double ab = 320, lap = 27;
@@ -149,7 +149,7 @@ TEST(Explain, RodPartVanishesAsTheRodGrowsLong)
 }
 
 // The harmonic valve drives the same crosshead the gear does, ahead and astern.
-TEST(Explain, CrossheadIsTheGearsAndKeepsItsDigitsOnALongRod)
+TEST(StudyExplain, CrossheadIsTheGearsAndKeepsItsDigitsOnALongRod)
 {
     const locodata loco = builtin_loco();
     auto sg = std::make_unique<study_gear>();
@@ -170,7 +170,7 @@ TEST(Explain, CrossheadIsTheGearsAndKeepsItsDigitsOnALongRod)
 // The split on the built-in loco: the total is notch's difference, the rod's
 // part is the closed form for the fitted eccentric, and the harmonic stays
 // within the reported departure of the true motion at every degree.
-TEST(Explain, BuiltInLocoAgreesWithNotchAndTheMotion)
+TEST(StudyExplain, BuiltInLocoAgreesWithNotchAndTheMotion)
 {
     const locodata loco = builtin_loco();
     auto sg = std::make_unique<study_gear>();
@@ -224,7 +224,7 @@ TEST(Explain, BuiltInLocoAgreesWithNotchAndTheMotion)
     }
 }
 
-TEST(Explain, AbsentCutOffAndUnassembledGearAreValues)
+TEST(StudyExplain, AbsentCutOffAndUnassembledGearAreValues)
 {
     locodata loco = builtin_loco();
     loco.lap = 40; // more than lap + lead at mid gear: the port never opens there
@@ -276,7 +276,7 @@ const verdict_case verdict_cases[] = {
      "The port at either end never opens at this angle"},
 };
 
-TEST(Explain, VerdictNamesTheLargerPartInWords)
+TEST(StudyExplain, VerdictNamesTheLargerPartInWords)
 {
     for (const verdict_case& c : verdict_cases) {
         SCOPED_TRACE(c.says);

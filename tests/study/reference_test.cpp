@@ -45,7 +45,7 @@ const reference_row rows[] = {
      148.30615195140081},
 };
 
-TEST(Reference, BuiltInLocoSettingAndEvents)
+TEST(StudyReference, BuiltInLocoSettingAndEvents)
 {
     headless_start();
     locodata& rec = use_default_loco();
