@@ -24,6 +24,8 @@ constexpr double SUM_TOL = 1e-12;      // percentage points: a sum of two differ
 constexpr double POS_TOL = 1e-9;       // length units: a converged position
 constexpr double RESIDUAL_TOL = 1e-9;  // length units: 360 residuals summed
 constexpr double LONG_ROD_TOL = 1e-13; // length units: cos 90° rounds to 6e-17, times ab
+constexpr double SHRINK_TOL = 0.1;     // unitless ratio: the 1/db law holds this well for long rods
+constexpr double VANISHED = 1e-4;      // percentage points: the rod's part of a near-endless rod
 constexpr double D2R = 3.141592653589793 / 180;
 
 // Angular difference in (-180, 180], so that 179.9 and -179.9 are 0.2 apart.
@@ -142,10 +144,10 @@ TEST(StudyExplain, RodPartVanishesAsTheRodGrowsLong)
     for (double ratio : {100.0, 1000.0}) {
         const double now = rod_part_of(h, ab, ratio * ab, lap);
         // The rod's shortfall ab² sin² φ / 2db makes the part shrink as 1/db.
-        EXPECT_NEAR(before / now, 10, 0.1) << ratio;
+        EXPECT_NEAR(before / now, 10, SHRINK_TOL) << ratio;
         before = now;
     }
-    EXPECT_LT(std::fabs(rod_part_of(h, ab, 1e6 * ab, lap)), 1e-4);
+    EXPECT_LT(std::fabs(rod_part_of(h, ab, 1e6 * ab, lap)), VANISHED);
 }
 
 // The harmonic valve drives the same crosshead the gear does, ahead and astern.
