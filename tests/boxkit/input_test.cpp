@@ -201,6 +201,51 @@ INSTANTIATE_TEST_SUITE_P(
                       real_case{"NegativeFraction", "-0.25\r", -0.25, 0}),
     [](const ::testing::TestParamInfo<real_case>& i) { return std::string(i.param.name); });
 
+// The integer box editor over the ui layer's line editor: the same keys as a
+// field on the graphics screen is given (tests/ui), but keys already waiting
+// when the entry starts are the entry's own, where the field drops them.
+TEST(BoxkitIntin, KeysWaitingAndTypedAreTaken)
+{
+    constexpr std::int16_t OLD = 11; // the value before the entry
+    struct {
+        const char* before; // waiting when the entry starts
+        const char* typed;  // pressed while it waits
+        std::int16_t value;
+        int left; // keys still unread after the entry
+    } const cases[] = {
+        {"", "\r", OLD, 0},           // RETURN first keeps the value
+        {"", "-7\r", -7, 0},          // a minus first
+        {"", "3-4\r", 34, 0},         // a minus later is no key
+        {"", "1.5\r", 15, 0},         // the point is not an integer key
+        {"", "a1<^2\r", 12, 0},       // letters and two-code keys ignored
+        {"", "-\r", 0, 0},            // a lone minus is no number
+        {"", "32767\r", 32767, 0},    // the largest int16
+        {"", "99999\r", 32767, 0},    // out of range: the nearest end
+        {"", "-99999\r", -32768, 0},  //
+        {"", "9999999999", 32767, 0}, // the tenth digit ends it, no RETURN
+        {"", "12345678901\r", 32767, 2},
+        {"", "12\b\b\r", OLD, 0}, // rubbed out: RETURN is first again
+        {"", "12\b3\r", 13, 0},
+        {"4", "2\r", 42, 0},  // a waiting key is taken
+        {"4", "\b5\r", 5, 0}, // backspace cannot come first
+        {"9", "\r", 9, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("before \"") + c.before + "\", typed \"" + c.typed + "\"");
+        headless_graphics();
+        setbkcolor(LIGHTGRAY);
+        setcolor(BLUE);
+        push(c.before);
+        headless_push_barrier();
+        push(c.typed);
+        BOX b = part_box();
+        std::int16_t v = OLD;
+        bintin(&b, 0.1, 0.5, &v);
+        EXPECT_EQ(v, c.value);
+        EXPECT_EQ(headless_keys_waiting(), c.left);
+    }
+}
+
 TEST(BoxkitTextin, WordRules)
 {
     struct {

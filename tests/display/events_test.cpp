@@ -50,7 +50,7 @@ void expect_value(bool ok, double got, double want, const char* what, const char
     }
 }
 
-TEST(AnalysisEvents, TableOfRevolutions)
+TEST(DisplayEvents, TableOfRevolutions)
 {
     const Case cases[] = {
         // |v[1]| <= |v[0]|: the peak is the dead centre, port = lead; the port
@@ -154,7 +154,7 @@ Sweep mid_stroke_cut()
     return s;
 }
 
-TEST(AnalysisEvents, CutOffAtMidStrokeRow)
+TEST(DisplayEvents, CutOffAtMidStrokeRow)
 {
     Sweep s = mid_stroke_cut();
     valve_events ev = find_events(s.pis.data(), s.val.data(), 123.456, 90, 10);
@@ -164,7 +164,7 @@ TEST(AnalysisEvents, CutOffAtMidStrokeRow)
                               "    2.000   10.000     50.0    2.000   10.000     50.0  123.456");
 }
 
-TEST(AnalysisEvents, MarkersRightAlignedInTheirFields)
+TEST(DisplayEvents, MarkersRightAlignedInTheirFields)
 {
     Sweep s = linear_piston(); // valve at rest: both cut-offs unknown
     valve_events ev =
@@ -174,7 +174,7 @@ TEST(AnalysisEvents, MarkersRightAlignedInTheirFields)
     EXPECT_EQ(events_fields(ev), events_row(ev).substr(5));
 }
 
-TEST(AnalysisEvents, HugeValueWidensTheRow)
+TEST(DisplayEvents, HugeValueWidensTheRow)
 {
     Sweep s = linear_piston();
     s.val[0] = 1e300;
@@ -187,7 +187,7 @@ TEST(AnalysisEvents, HugeValueWidensTheRow)
     EXPECT_EQ(row.substr(0, 6), "     1");
 }
 
-TEST(AnalysisSummary, RowDrawnUnderItsAngle)
+TEST(DisplaySummary, RowDrawnUnderItsAngle)
 {
     headless_graphics();
     setcolor(BLUE);

@@ -57,7 +57,7 @@ bool on_port_face(int px_, int py, bool piston)
     return false;
 }
 
-TEST(AnalysisMovie, SlideValveAtMidPositionAndPortFaceLeft)
+TEST(DisplayMovie, SlideValveAtMidPositionAndPortFaceLeft)
 {
     Frame f = prepare(0);
     movie(1, f.v.data(), f.xg, 0);
@@ -90,7 +90,7 @@ TEST(AnalysisMovie, SlideValveAtMidPositionAndPortFaceLeft)
     EXPECT_GT(row_count(200, 20, 620, TOUCHED), 500);
 }
 
-TEST(AnalysisMovie, PistonValveHeadsOverTheirPorts)
+TEST(DisplayMovie, PistonValveHeadsOverTheirPorts)
 {
     Frame f = prepare(0);
     x->piston = 1;
@@ -109,7 +109,7 @@ TEST(AnalysisMovie, PistonValveHeadsOverTheirPorts)
             EXPECT_EQ(screen_pixel(xx, yy) == BLUE, on_port_face(xx, yy, true)) << xx << "," << yy;
 }
 
-TEST(AnalysisMovie, NegativeCrankReadsAbsoluteIndex)
+TEST(DisplayMovie, NegativeCrankReadsAbsoluteIndex)
 {
     Frame f = prepare(0);
     movie(1, f.v.data(), f.xg, 0); // set-up
@@ -124,7 +124,7 @@ TEST(AnalysisMovie, NegativeCrankReadsAbsoluteIndex)
     EXPECT_EQ(getx(), 207);
 }
 
-TEST(AnalysisMovie, SetUpOnlyOnTheFirstCallOfRunOne)
+TEST(DisplayMovie, SetUpOnlyOnTheFirstCallOfRunOne)
 {
     Frame f = prepare(0);
     movie(1, f.v.data(), f.xg, 0);
@@ -136,7 +136,7 @@ TEST(AnalysisMovie, SetUpOnlyOnTheFirstCallOfRunOne)
     EXPECT_EQ(column_count(126, 350, 400, TOUCHED), 51);
 }
 
-TEST(AnalysisMovie, LocoWithoutRealSetUpStillAnimates)
+TEST(DisplayMovie, LocoWithoutRealSetUpStillAnimates)
 {
     Frame f = prepare(0);
     // No port width: no valve scale. Lap too small for the slot's half-angle.

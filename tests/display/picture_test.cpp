@@ -16,7 +16,7 @@ namespace
 
 constexpr int strip = 300; // screen row of the strip's top
 
-class ShellPicture : public ::testing::Test
+class DisplayPicture : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -29,7 +29,7 @@ class ShellPicture : public ::testing::Test
 
 } // namespace
 
-TEST_F(ShellPicture, LabelsAndPromptStandAtTheirPlaces)
+TEST_F(DisplayPicture, LabelsAndPromptStandAtTheirPlaces)
 {
     struct label {
         int x, y;
@@ -47,7 +47,7 @@ TEST_F(ShellPicture, LabelsAndPromptStandAtTheirPlaces)
         EXPECT_TRUE(text_at(l.x, l.y, l.s, BLUE)) << l.s;
 }
 
-TEST_F(ShellPicture, MembersAreSolidBlue)
+TEST_F(DisplayPicture, MembersAreSolidBlue)
 {
     // Vertical and horizontal members are whole runs of blue pixels.
     EXPECT_EQ(column_count(145, 201, 235, BLUE), 35); // crosshead arm d1-c
@@ -66,7 +66,7 @@ TEST_F(ShellPicture, MembersAreSolidBlue)
         EXPECT_EQ(screen_pixel(p.x, p.y), BLUE) << p.x << "," << p.y;
 }
 
-TEST_F(ShellPicture, ReferenceLinesAreDashedRed)
+TEST_F(DisplayPicture, ReferenceLinesAreDashedRed)
 {
     // The cylinder centre line between the crosshead and the crank is crossed by
     // nothing else: dashed means some red and some gaps.
@@ -85,7 +85,7 @@ TEST_F(ShellPicture, ReferenceLinesAreDashedRed)
     EXPECT_EQ(screen_pixel(33, 72), RED);
 }
 
-TEST_F(ShellPicture, LeavesTheStripViewportAndSettings)
+TEST_F(DisplayPicture, LeavesTheStripViewportAndSettings)
 {
     EXPECT_EQ(getcolor(), BLUE);
     EXPECT_EQ(getbkcolor(), LIGHTGRAY);

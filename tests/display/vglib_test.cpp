@@ -22,7 +22,7 @@ constexpr int LEFT = 63, RIGHT = 575, TOP = 47, BOTTOM = 239, MEAN = 143;
 // A dashed line still sets at least this share of its pixels.
 constexpr double DASH_SHARE = 0.3;
 
-TEST(AnalysisGrid, ElevenVerticalLinesAtTruncatedTenths)
+TEST(DisplayGrid, ElevenVerticalLinesAtTruncatedTenths)
 {
     headless_graphics();
     grid(27, 60);
@@ -42,7 +42,7 @@ TEST(AnalysisGrid, ElevenVerticalLinesAtTruncatedTenths)
     EXPECT_EQ(column_count(RIGHT, TOP + 1, 112, RED), 0) << "no line at the frame's right end";
 }
 
-TEST(AnalysisGrid, FiveHorizontalLinesAtLapAndPortEdges)
+TEST(DisplayGrid, FiveHorizontalLinesAtLapAndPortEdges)
 {
     headless_graphics();
     grid(27, 60);
@@ -57,7 +57,7 @@ TEST(AnalysisGrid, FiveHorizontalLinesAtLapAndPortEdges)
         EXPECT_LT(row_count(r, LEFT, RIGHT, RED), 20) << "only vertical lines cross row " << r;
 }
 
-TEST(AnalysisGrid, HeadingsInBlueAndStateLeftBehind)
+TEST(DisplayGrid, HeadingsInBlueAndStateLeftBehind)
 {
     headless_graphics();
     grid(27, 60);
@@ -67,7 +67,7 @@ TEST(AnalysisGrid, HeadingsInBlueAndStateLeftBehind)
     EXPECT_EQ(getbkcolor(), LIGHTGRAY);
 }
 
-TEST(AnalysisGrid, DegenerateLapAndPortWidth)
+TEST(DisplayGrid, DegenerateLapAndPortWidth)
 {
     struct Case {
         double lap, pw;
@@ -103,7 +103,7 @@ struct Curve {
     }
 };
 
-TEST(AnalysisPlot, DeadCentresOnFrameEdges)
+TEST(DisplayPlot, DeadCentresOnFrameEdges)
 {
     headless_graphics();
     Curve c(320, 27);
@@ -117,7 +117,7 @@ TEST(AnalysisPlot, DeadCentresOnFrameEdges)
     EXPECT_EQ(column_count(319, 0, 479, BLUE), 2) << "the curve crosses mid-stroke twice";
 }
 
-TEST(AnalysisPlot, ZeroCrankRadiusAndZeroSpanStayOnScreen)
+TEST(DisplayPlot, ZeroCrankRadiusAndZeroSpanStayOnScreen)
 {
     headless_graphics();
     Curve c(320, 27);
@@ -136,7 +136,7 @@ TEST(AnalysisPlot, ZeroCrankRadiusAndZeroSpanStayOnScreen)
     EXPECT_EQ(row_count(MEAN - 1, 0, 639, BLUE) + row_count(MEAN + 1, 0, 639, BLUE), 0);
 }
 
-TEST(AnalysisScale, FractionsOfTheScreen)
+TEST(DisplayScale, FractionsOfTheScreen)
 {
     headless_graphics();
     EXPECT_DOUBLE_EQ(xscale(0, 320), 639 * 0.5);

@@ -24,7 +24,7 @@ namespace
 constexpr double tol = 1e-9;       // relative, on lengths in the loco's unit
 constexpr double ANGLE_TOL = 1e-6; // degrees; the setting's solves are exact to far less
 
-class ShellDalby : public ::testing::Test
+class GeometryDalby : public ::testing::Test
 {
   protected:
     void SetUp() override
@@ -58,7 +58,7 @@ void expect_near_rel(double got, double want, const char* what)
 
 } // namespace
 
-TEST_F(ShellDalby, PresetsOfTheDefaultLocoGiveLapForty)
+TEST_F(GeometryDalby, PresetsOfTheDefaultLocoGiveLapForty)
 {
     // W = ab/8 = 40, 75 %, lead 0: lap = W (1 + sqrt(1 - 0.75)) / 0.75 - W = 80 - 40.
     type_keys("\r\r\r0\r\r");
@@ -92,11 +92,11 @@ void PrintTo(const answers& a, std::ostream* os)
         << (a.piston > 0 ? ", piston" : ", slide");
 }
 
-class ShellDalbyRelations : public ShellDalby, public ::testing::WithParamInterface<answers>
+class GeometryDalbyRelations : public GeometryDalby, public ::testing::WithParamInterface<answers>
 {
 };
 
-TEST_P(ShellDalbyRelations, HarmonicValveRelationsHold)
+TEST_P(GeometryDalbyRelations, HarmonicValveRelationsHold)
 {
     const answers& a = GetParam();
     x->piston = static_cast<std::int16_t>(a.piston);
@@ -139,14 +139,14 @@ TEST_P(ShellDalbyRelations, HarmonicValveRelationsHold)
     EXPECT_EQ(r.pw, old.pw);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ShellDalbyRelations,
+INSTANTIATE_TEST_SUITE_P(Answers, GeometryDalbyRelations,
                          ::testing::Values(answers{"\r\r\r0\r\r", 40, 75, 0, 45, -1},
                                            answers{"35\r60\r3\r0\r42\r", 35, 60, 3, 42, -1},
                                            answers{"50\r85\r-2\r0\r48\r", 50, 85, -2, 48, 1},
                                            answers{"30\r25\r1\r400\r40\r", 30, 25, 1, 40, -1},
                                            answers{"40\r70\r4.5\r\r50\r", 40, 70, 4.5, 50, 1}));
 
-TEST_F(ShellDalby, RefusedAnswersAreAskedAgain)
+TEST_F(GeometryDalby, RefusedAnswersAreAskedAgain)
 {
     // Each bad answer is followed by a good one; were a bad one taken, the keys
     // would fall out of step and the design would differ from the presets'.
@@ -175,7 +175,7 @@ TEST_F(ShellDalby, RefusedAnswersAreAskedAgain)
     EXPECT_EQ(lead, 0);
 }
 
-TEST_F(ShellDalby, RefusalIsShownAboveThePromptAskedAgain)
+TEST_F(GeometryDalby, RefusalIsShownAboveThePromptAskedAgain)
 {
     type_keys("0\r");
     type_screenshot();
@@ -187,7 +187,7 @@ TEST_F(ShellDalby, RefusalIsShownAboveThePromptAskedAgain)
     EXPECT_TRUE(shot_has_text(shot, 0, 315, "Maximum port opening in full gear      0.000", BLUE));
 }
 
-TEST_F(ShellDalby, NegativeLeadThatLeavesNoLapIsRefused)
+TEST_F(GeometryDalby, NegativeLeadThatLeavesNoLapIsRefused)
 {
     // With 90 % cut-off and W 40, lap + lead = 40 (1 + sqrt(0.1 (1 - ld/40)))/0.9 - 40
     // + ld (1 - 1/1.8) falls below 0 for a lead of -1000.
@@ -199,7 +199,7 @@ TEST_F(ShellDalby, NegativeLeadThatLeavesNoLapIsRefused)
     EXPECT_GT(x->lap, 0);
 }
 
-TEST_F(ShellDalby, SecondRunRepeatsAllButD1c)
+TEST_F(GeometryDalby, SecondRunRepeatsAllButD1c)
 {
     type_keys("\r\r3\r0\r\r");
     dalby();

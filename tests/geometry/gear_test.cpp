@@ -20,8 +20,17 @@
 namespace
 {
 
-constexpr double ANGLE_TOL = 1e-12; // degrees; rounding of sums of a few doubles
-constexpr double LENGTH_TOL = 1e-9; // length units; rounding of the solved points
+constexpr double ANGLE_TOL = 1e-12;  // degrees; rounding of sums of a few doubles
+constexpr double LENGTH_TOL = 1e-9;  // length units; rounding of the solved points
+constexpr double MIRROR_TOL = 1e-12; // length units; a reflection, exact up to rounding
+constexpr double SINE_TOL = 1e-12;   // unitless; a sine from rounded points
+// Length units: rtbis stops within 0.001 of ro, and the swing difference moves
+// less than ro does, so a root of either criterion is this close to zero.
+constexpr double SWING_TOL = 0.001;
+// Length units: each criterion's swing difference at the other's root, well
+// above SWING_TOL, so the two roots are told apart.
+constexpr double CRITERIA_APART = 0.01;
+constexpr double RO_APART = 1; // length units; the two criteria's eccentric rods
 
 locodata& rec = use_default_loco(); // the record x points at
 
@@ -44,7 +53,9 @@ void tail_at(double d, double* xr_, double* yr_)
 }
 
 // The setting of the stored reference runs: the built-in loco, one with a
-// dropped union-link pin and one with piston valves, to the last bit.
+// dropped union-link pin and one with piston valves, to the last bit. The one
+// check of the stored setting: the report's stored runs and the study's
+// reference events are all computed from it.
 TEST(GeometryBackset, SettingEqualsTheStoredReferenceRuns)
 {
     for (const char* loco : {"default", "dd1_60", "piston"}) {
@@ -107,8 +118,7 @@ TEST(GeometryBackset, CriterionOneEqualisesTotalSwing)
     tail_at(x->ro - x->ao, &xr3, &yr3);
     double front = dist(xr1, yr1, xr2, yr2), back = dist(xr3, yr3, xr2, yr2);
     EXPECT_GT(front, 10); // the link does swing
-    // rtbis stops within 0.001 of ro; the swing difference moves less than ro does
-    EXPECT_NEAR(front, back, 0.001);
+    EXPECT_NEAR(front, back, SWING_TOL);
 
     EXPECT_NE(con.find("to equalise total swing of expansion link     1\n"), std::string::npos);
     EXPECT_NE(con.find("to equalise swing at half stroke              2\n"), std::string::npos);
@@ -132,12 +142,12 @@ TEST(GeometryBackset, CriterionTwoEqualisesHalfStrokeSwing)
     computed_ro_console('2');
     double ro = x->ro;
     ASSERT_GT(ro, x->ao);
-    EXPECT_NEAR(errn(ro), 0, 0.001);
-    EXPECT_GT(std::fabs(errt(ro)), 0.01); // the two criteria differ
+    EXPECT_NEAR(errn(ro), 0, SWING_TOL);
+    EXPECT_GT(std::fabs(errt(ro)), CRITERIA_APART); // the two criteria differ
     // Criterion one's rod length is not a root of this one.
     computed_ro_console('1');
-    EXPECT_GT(std::fabs(ro - x->ro), 1) << "both criteria gave " << ro;
-    EXPECT_GT(std::fabs(errn(x->ro)), 0.01);
+    EXPECT_GT(std::fabs(ro - x->ro), RO_APART) << "both criteria gave " << ro;
+    EXPECT_GT(std::fabs(errn(x->ro)), CRITERIA_APART);
 }
 
 // At mid gear the die stands at the trunnion p, so e is eh from p; m lies on
@@ -153,7 +163,7 @@ TEST(GeometryIncline, MidGearMembersKeepTheirLengths)
         incline();
         const double xp = x->db - x->pk, yp = x->ka;
         EXPECT_NEAR(dist(xe, ye, xp, yp), x->eh, LENGTH_TOL);
-        EXPECT_NEAR(std::sin(incl * pi / 180), (ye - yp) / x->eh, 1e-12);
+        EXPECT_NEAR(std::sin(incl * pi / 180), (ye - yp) / x->eh, SINE_TOL);
         const double along = (x->eh - x->em) / x->eh; // m's place from p towards e
         const double xm_ = xp + (xe - xp) * along;
         EXPECT_NEAR(ym, yp + (ye - yp) * along, LENGTH_TOL);
@@ -171,7 +181,7 @@ TEST(GeometryIncline, PistonValvesMirrorEAboutValveLine)
     double slide = ye - x->yg;
     x->piston = 1;
     incline();
-    EXPECT_NEAR(ye - x->yg, -slide, 1e-12);
+    EXPECT_NEAR(ye - x->yg, -slide, MIRROR_TOL);
 }
 
 struct bad_setting {

@@ -12,6 +12,14 @@ namespace
 {
 
 constexpr double POINT_TOL = 1e-12; // length units; hand-worked points are exact up to rounding
+// Argument units: the accuracy asked of a root finder, and how near the
+// true root its answer must then be.
+constexpr double ROOT_TOL = 1e-9;
+// Argument units: the secant stops once a step is this small, so its answer
+// lies well within ROOT_TOL of the root.
+constexpr double SECANT_STEP = 1e-10;
+// Argument units: a coarse accuracy, met by the secant's tiny second step.
+constexpr double COARSE_TOL = 1e-3;
 const double r2 = std::sqrt(2.0);
 
 struct seek_case {
@@ -128,11 +136,10 @@ template <class F> std::string fatal_text(F call)
 
 TEST(GeometryRtbis, FindsBracketedRootFromBelow)
 {
-    constexpr double acc = 1e-9;
     for (auto [lo, hi] : {std::pair{0.0, 2.0}, std::pair{2.0, 0.0}}) {
-        double root = rtbis(sqrt2_fn, lo, hi, acc);
+        double root = rtbis(sqrt2_fn, lo, hi, ROOT_TOL);
         EXPECT_LE(root * root - 2, 0); // the end kept is where func is not positive
-        EXPECT_NEAR(root, std::sqrt(2.0), acc);
+        EXPECT_NEAR(root, std::sqrt(2.0), ROOT_TOL);
     }
 }
 
@@ -156,12 +163,12 @@ TEST(GeometryRtbis, IterationLimitIsFatal)
 TEST(GeometryRtsec, FindsRootAndLastCallIsAtIt)
 {
     calls = 0;
-    double root = rtsec(cube8_fn, 1, 1.5, 1e-10);
-    EXPECT_NEAR(root, 2, 1e-9);
+    double root = rtsec(cube8_fn, 1, 1.5, SECANT_STEP);
+    EXPECT_NEAR(root, 2, ROOT_TOL);
     EXPECT_EQ(last_arg, root);
     // starting values in the other order: the smaller |f| is taken as the latest guess
-    root = rtsec(cube8_fn, 3, 1, 1e-10);
-    EXPECT_NEAR(root, 2, 1e-9);
+    root = rtsec(cube8_fn, 3, 1, SECANT_STEP);
+    EXPECT_NEAR(root, 2, ROOT_TOL);
     EXPECT_EQ(last_arg, root);
 }
 
@@ -173,9 +180,9 @@ TEST(GeometryRtsec, StopsOnSmallStep)
             last_arg = v;
             return 1e12 * (v - 1) + (v > 1 ? 1e6 : -1e6);
         },
-        0, 2, 1e-3);
+        0, 2, COARSE_TOL);
     EXPECT_EQ(last_arg, root);
-    EXPECT_NEAR(root, 1, 1e-3);
+    EXPECT_NEAR(root, 1, COARSE_TOL);
 }
 
 TEST(GeometryRtsec, FailuresAreFatal)

@@ -20,6 +20,8 @@ namespace
 
 constexpr double MEMBER_TOL = 1e-6; // length units: members placed by circle intersection
 constexpr double DIE_TOL = 1e-4;    // length units: die on the slot, to the secant's accuracy
+constexpr double MID_DIE_TOL =
+    0.5; // length units: at mid gear the die is near, not at, the trunnion
 
 locodata& rec = use_default_loco(); // the record x points at
 
@@ -111,7 +113,7 @@ TEST(GeometryCalculate, LiftArmAngleMovesTheDieInTheLink)
     calculate(1, -20, 0, &maxdie);
     EXPECT_GT(yh, rec.ka);
     calculate(1, 0, 0, &maxdie);
-    EXPECT_NEAR(dist(xh, yh, rec.db - rec.pk, rec.ka), 0, 0.5); // mid gear: die near the trunnion
+    EXPECT_NEAR(dist(xh, yh, rec.db - rec.pk, rec.ka), 0, MID_DIE_TOL);
 }
 
 // All gear-point globals, to compare two solver calls bit for bit.

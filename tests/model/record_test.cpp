@@ -34,12 +34,12 @@ std::string with_item(int n, const std::string& item)
     return text.substr(0, start) + item + text.substr(end);
 }
 
-TEST(GeometryRecord, DefaultLocoWritesExactLines)
+TEST(ModelRecord, DefaultLocoWritesExactLines)
 {
     EXPECT_EQ(format_record(builtin_loco()), default_loco_text());
 }
 
-TEST(GeometryRecord, RoundTripKeepsWhatTheFormatHolds)
+TEST(ModelRecord, RoundTripKeepsWhatTheFormatHolds)
 {
     locodata orig = builtin_loco();
     orig.qt = -412.25;
@@ -57,7 +57,7 @@ TEST(GeometryRecord, RoundTripKeepsWhatTheFormatHolds)
     EXPECT_EQ(format_record(back), text);
 }
 
-TEST(GeometryRecord, AnyWhitespaceSeparates)
+TEST(ModelRecord, AnyWhitespaceSeparates)
 {
     std::string crlf;
     for (char c : default_loco_text()) {
@@ -78,7 +78,7 @@ TEST(GeometryRecord, AnyWhitespaceSeparates)
     }
 }
 
-TEST(GeometryRecord, ConsecutiveRecordsThenEnd)
+TEST(ModelRecord, ConsecutiveRecordsThenEnd)
 {
     locodata second = builtin_loco();
     std::strcpy(second.name, "second");
@@ -118,7 +118,7 @@ const bad_item bad_items[] = {
     {1, "twenty_characters_xx", "item 1 (name) title longer than 19 characters"},
 };
 
-TEST(GeometryRecord, ItemsThatDoNotConvertMakeTheRecordBad)
+TEST(ModelRecord, ItemsThatDoNotConvertMakeTheRecordBad)
 {
     for (const bad_item& c : bad_items) {
         std::string text = with_item(c.item, c.text);
@@ -134,7 +134,7 @@ TEST(GeometryRecord, ItemsThatDoNotConvertMakeTheRecordBad)
     }
 }
 
-TEST(GeometryRecord, EdgesThatDoConvert)
+TEST(ModelRecord, EdgesThatDoConvert)
 {
     struct {
         int item;
@@ -147,7 +147,7 @@ TEST(GeometryRecord, EdgesThatDoConvert)
     }
 }
 
-TEST(GeometryRecord, TruncatedRecord)
+TEST(ModelRecord, TruncatedRecord)
 {
     std::string text = default_loco_text();
     std::string why;
@@ -160,7 +160,7 @@ TEST(GeometryRecord, TruncatedRecord)
     EXPECT_EQ(read_record("", pos, got, &why), record_status::end);
 }
 
-TEST(GeometryRecord, ReadFileTextKeepsBytes)
+TEST(ModelRecord, ReadFileTextKeepsBytes)
 {
     std::string path = testing::TempDir() + "geometry_record_bytes";
     const std::string bytes("a\r\nb\0c\n", 7);

@@ -12,16 +12,16 @@
 namespace
 {
 
-class RasterKeys : public ::testing::Test
+class PlatformKeys : public ::testing::Test
 {
   protected:
     void SetUp() override { headless_start(); }
 };
 
-using RasterConsole = RasterKeys;
-using RasterMode = RasterKeys;
-using RasterEnd = RasterKeys;
-using RasterMouse = RasterKeys;
+using PlatformConsole = PlatformKeys;
+using PlatformMode = PlatformKeys;
+using PlatformEnd = PlatformKeys;
+using PlatformMouse = PlatformKeys;
 
 // Runs f, which must end the program, and returns the exit status.
 template <typename F> int status_of(F f)
@@ -35,7 +35,7 @@ template <typename F> int status_of(F f)
     return -1;
 }
 
-TEST_F(RasterKeys, GetchGivesKeysInOrderAndSpecialKeysAsTwoCodes)
+TEST_F(PlatformKeys, GetchGivesKeysInOrderAndSpecialKeysAsTwoCodes)
 {
     headless_push_keys("a\r");
     headless_push_special(KEY_UP);
@@ -47,7 +47,7 @@ TEST_F(RasterKeys, GetchGivesKeysInOrderAndSpecialKeysAsTwoCodes)
     EXPECT_EQ(headless_keys_waiting(), 0);
 }
 
-TEST_F(RasterKeys, KbhitReportsAWaitingKeyWithoutTakingIt)
+TEST_F(PlatformKeys, KbhitReportsAWaitingKeyWithoutTakingIt)
 {
     EXPECT_EQ(kbhit(), 0);
     headless_push_special(KEY_F1);
@@ -59,7 +59,7 @@ TEST_F(RasterKeys, KbhitReportsAWaitingKeyWithoutTakingIt)
     EXPECT_EQ(kbhit(), 0);
 }
 
-TEST_F(RasterKeys, DiscardKeysEmptiesTheQueue)
+TEST_F(PlatformKeys, DiscardKeysEmptiesTheQueue)
 {
     headless_push_keys("xyz");
     headless_push_special(KEY_DEL);
@@ -69,7 +69,7 @@ TEST_F(RasterKeys, DiscardKeysEmptiesTheQueue)
     EXPECT_EQ(getch(), 'q');
 }
 
-TEST_F(RasterKeys, DelayTakesNoTimeButCountsAndReleasesLaterKeys)
+TEST_F(PlatformKeys, DelayTakesNoTimeButCountsAndReleasesLaterKeys)
 {
     headless_push_key_after_delays(2, 'k');
     EXPECT_EQ(kbhit(), 0);
@@ -83,7 +83,7 @@ TEST_F(RasterKeys, DelayTakesNoTimeButCountsAndReleasesLaterKeys)
     EXPECT_EQ(headless_delay_count(), 3);
 }
 
-TEST_F(RasterKeys, WaitingForAKeyNoOneWillPushEndsInsteadOfHanging)
+TEST_F(PlatformKeys, WaitingForAKeyNoOneWillPushEndsInsteadOfHanging)
 {
     int polls = 0;
     const int status = status_of([&] {
@@ -99,7 +99,7 @@ TEST_F(RasterKeys, WaitingForAKeyNoOneWillPushEndsInsteadOfHanging)
     EXPECT_EQ(headless_console(), "\ninput ended\n");
 }
 
-TEST_F(RasterKeys, EndOfInputLeavesGraphicsSaysSoAndEndsWithStatusOne)
+TEST_F(PlatformKeys, EndOfInputLeavesGraphicsSaysSoAndEndsWithStatusOne)
 {
     int d, m;
     initgraph(&d, &m, "");
@@ -109,7 +109,7 @@ TEST_F(RasterKeys, EndOfInputLeavesGraphicsSaysSoAndEndsWithStatusOne)
     EXPECT_EQ(headless_console(), "\ninput ended\n");
 }
 
-TEST_F(RasterConsole, CprintfFormatsTextOfAnyLength)
+TEST_F(PlatformConsole, CprintfFormatsTextOfAnyLength)
 {
     const std::string longtext(5000, 'w');
     cprintf("%s|%d|%.2f\n", longtext.c_str(), 42, 1.5);
@@ -119,7 +119,7 @@ TEST_F(RasterConsole, CprintfFormatsTextOfAnyLength)
     EXPECT_EQ(headless_console(), "raw %d");
 }
 
-TEST_F(RasterConsole, ColoursAndClearingReachTheBackend)
+TEST_F(PlatformConsole, ColoursAndClearingReachTheBackend)
 {
     textcolor(BLUE);
     textbackground(LIGHTGRAY);
@@ -144,7 +144,7 @@ const fgets_case FGETS[] = {
     {"", 10, nullptr, nullptr}, // nothing before the end
 };
 
-TEST_F(RasterConsole, ConFgetsFollowsFgets)
+TEST_F(PlatformConsole, ConFgetsFollowsFgets)
 {
     for (const fgets_case& t : FGETS) {
         SCOPED_TRACE(testing::Message() << "typed \"" << t.typed << "\" size " << t.size);
@@ -162,7 +162,7 @@ TEST_F(RasterConsole, ConFgetsFollowsFgets)
     }
 }
 
-TEST_F(RasterConsole, ConGetcSkipsSpecialKeysAndTakesOneCharacterBack)
+TEST_F(PlatformConsole, ConGetcSkipsSpecialKeysAndTakesOneCharacterBack)
 {
     headless_push_special(KEY_LEFT);
     headless_push_keys("5\r");
@@ -173,7 +173,7 @@ TEST_F(RasterConsole, ConGetcSkipsSpecialKeysAndTakesOneCharacterBack)
     EXPECT_EQ(con_getc(), -1);
 }
 
-TEST_F(RasterConsole, LineInputStartsWithAKeyThatKbhitLookedAt)
+TEST_F(PlatformConsole, LineInputStartsWithAKeyThatKbhitLookedAt)
 {
     headless_push_keys("7\r");
     ASSERT_NE(kbhit(), 0);
@@ -187,7 +187,7 @@ TEST_F(RasterConsole, LineInputStartsWithAKeyThatKbhitLookedAt)
     EXPECT_STREQ(buf, "8\n");
 }
 
-TEST_F(RasterMode, InitgraphOpensTheScreenWithDefaultsAndClosegraphIsIdempotent)
+TEST_F(PlatformMode, InitgraphOpensTheScreenWithDefaultsAndClosegraphIsIdempotent)
 {
     EXPECT_GE(registerbgidriver(), 0);
     int d = 0, m = 0;
@@ -203,7 +203,7 @@ TEST_F(RasterMode, InitgraphOpensTheScreenWithDefaultsAndClosegraphIsIdempotent)
     EXPECT_FALSE(graph_active());
 }
 
-TEST_F(RasterMode, InjectedFailuresReachGraphresultAndTheMessage)
+TEST_F(PlatformMode, InjectedFailuresReachGraphresultAndTheMessage)
 {
     headless_fail_graphics(1);
     EXPECT_LT(registerbgidriver(), 0);
@@ -218,7 +218,7 @@ TEST_F(RasterMode, InjectedFailuresReachGraphresultAndTheMessage)
 
 // A poll for a key does not present: between two frames of an animation the
 // window keeps showing the last frame rather than the erased screen.
-TEST_F(RasterMode, WaitingPresentsTheScreenOnlyInGraphicsMode)
+TEST_F(PlatformMode, WaitingPresentsTheScreenOnlyInGraphicsMode)
 {
     headless_push_keys("ab");
     delay(1);
@@ -234,7 +234,7 @@ TEST_F(RasterMode, WaitingPresentsTheScreenOnlyInGraphicsMode)
     EXPECT_EQ(headless_present_count(), 2);
 }
 
-TEST_F(RasterEnd, EndProgramThrowsWithTheStatusAfterLeavingGraphics)
+TEST_F(PlatformEnd, EndProgramThrowsWithTheStatusAfterLeavingGraphics)
 {
     int d, m;
     initgraph(&d, &m, "");
@@ -243,7 +243,7 @@ TEST_F(RasterEnd, EndProgramThrowsWithTheStatusAfterLeavingGraphics)
     EXPECT_EQ(status_of([] { end_program(3); }), 3);
 }
 
-TEST_F(RasterEnd, FatalQuitLeavesGraphicsPrintsWaitsForAKeyAndEndsWithOne)
+TEST_F(PlatformEnd, FatalQuitLeavesGraphicsPrintsWaitsForAKeyAndEndsWithOne)
 {
     int d, m;
     initgraph(&d, &m, "");
@@ -254,14 +254,14 @@ TEST_F(RasterEnd, FatalQuitLeavesGraphicsPrintsWaitsForAKeyAndEndsWithOne)
     EXPECT_EQ(headless_keys_waiting(), 1); // exactly one key taken
 }
 
-TEST_F(RasterEnd, FatalQuitWithNoKeyLeftEndsThroughTheEndOfInput)
+TEST_F(PlatformEnd, FatalQuitWithNoKeyLeftEndsThroughTheEndOfInput)
 {
     EXPECT_EQ(status_of([] { fatal_quit("set points too far apart in SEEKER\n"); }), 1);
     EXPECT_EQ(headless_console(),
               "set points too far apart in SEEKER\nany key to quit\ninput ended\n");
 }
 
-TEST_F(RasterEnd, FatalTrapTurnsTheFatalPathIntoAnExceptionOnlyWhileItLives)
+TEST_F(PlatformEnd, FatalTrapTurnsTheFatalPathIntoAnExceptionOnlyWhileItLives)
 {
     int d, m;
     initgraph(&d, &m, "");
@@ -302,20 +302,20 @@ void batch_key()
     getch();
 }
 
-TEST(RasterBatchDeathTest, BatchFatalQuitPrintsCallsTheHookAndExitsWithoutWaiting)
+TEST(PlatformBatchDeathTest, BatchFatalQuitPrintsCallsTheHookAndExitsWithoutWaiting)
 {
     EXPECT_EXIT(batch_fatal(), testing::ExitedWithCode(1),
                 "Maximum number of iterations exceeded in RTSEC\nhook ran\n");
 }
 
-TEST(RasterBatchDeathTest, BatchKeyWithNothingQueuedExitsWithAClearMessage)
+TEST(PlatformBatchDeathTest, BatchKeyWithNothingQueuedExitsWithAClearMessage)
 {
     EXPECT_EXIT(batch_key(), testing::ExitedWithCode(1),
                 "drawn text\nwalschaerts-report: no answer queued for a key the program "
                 "asked for\n");
 }
 
-TEST_F(RasterMouse, PointerIsConfinedToItsRange)
+TEST_F(PlatformMouse, PointerIsConfinedToItsRange)
 {
     headless_set_mouse(700, -5, 1);
     int x = 0, y = 0;

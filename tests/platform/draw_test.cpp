@@ -10,12 +10,12 @@
 namespace
 {
 
-using RasterLine = RasterScreen;
-using RasterViewport = RasterScreen;
-using RasterCircle = RasterScreen;
-using RasterFill = RasterScreen;
-using RasterPalette = RasterScreen;
-using RasterHuge = RasterScreen;
+using PlatformLine = RasterScreen;
+using PlatformViewport = RasterScreen;
+using PlatformCircle = RasterScreen;
+using PlatformFill = RasterScreen;
+using PlatformPalette = RasterScreen;
+using PlatformHuge = RasterScreen;
 
 struct octant_case {
     int dx, dy; // end relative to the start (200, 200)
@@ -27,7 +27,7 @@ const octant_case OCTANTS[] = {
     {12, 0}, {0, 12}, {-12, 0}, {0, -12}, {6, 6},    {-6, 6},   {-6, -6}, {6, -6},
 };
 
-TEST_F(RasterLine, EveryOctantDrawsBothEndsTheMiddleAndOnePixelPerStep)
+TEST_F(PlatformLine, EveryOctantDrawsBothEndsTheMiddleAndOnePixelPerStep)
 {
     for (const octant_case& t : OCTANTS) {
         SCOPED_TRACE(testing::Message() << "to (" << t.dx << ", " << t.dy << ")");
@@ -47,7 +47,7 @@ TEST_F(RasterLine, EveryOctantDrawsBothEndsTheMiddleAndOnePixelPerStep)
     }
 }
 
-TEST_F(RasterLine, LineKeepsTheCpLinetoAndLinerelMoveIt)
+TEST_F(PlatformLine, LineKeepsTheCpLinetoAndLinerelMoveIt)
 {
     moveto(5, 6);
     line(10, 10, 20, 20);
@@ -66,7 +66,7 @@ TEST_F(RasterLine, LineKeepsTheCpLinetoAndLinerelMoveIt)
     EXPECT_EQ(screen_pixel(0, 0), BLACK); // moving draws nothing
 }
 
-TEST_F(RasterLine, DashedLineHasGapsAndSolidHasNone)
+TEST_F(PlatformLine, DashedLineHasGapsAndSolidHasNone)
 {
     const int len = 160;
     setlinestyle(3, 1, 1);
@@ -89,7 +89,7 @@ TEST_F(RasterLine, DashedLineHasGapsAndSolidHasNone)
     EXPECT_EQ(count_pixels([](int, int y, int c) { return y == 20 && c != 0; }), len);
 }
 
-TEST_F(RasterLine, DashPatternRunsFromTheFirstEndWhicheverWayTheLineGoes)
+TEST_F(PlatformLine, DashPatternRunsFromTheFirstEndWhicheverWayTheLineGoes)
 {
     setlinestyle(3, 1, 1);
     line(0, 10, 99, 10); // pattern starts at x = 0
@@ -98,7 +98,7 @@ TEST_F(RasterLine, DashPatternRunsFromTheFirstEndWhicheverWayTheLineGoes)
         EXPECT_EQ(screen_pixel(k, 10), screen_pixel(99 - k, 20)) << "step " << k;
 }
 
-TEST_F(RasterViewport, CoordinatesAreRelativeAndOutputIsClipped)
+TEST_F(PlatformViewport, CoordinatesAreRelativeAndOutputIsClipped)
 {
     setviewport(100, 100, 199, 149, 1);
     putpixel(0, 0, RED);
@@ -115,7 +115,7 @@ TEST_F(RasterViewport, CoordinatesAreRelativeAndOutputIsClipped)
               0);
 }
 
-TEST_F(RasterViewport, WithoutClippingOnlyTheScreenLimitsOutput)
+TEST_F(PlatformViewport, WithoutClippingOnlyTheScreenLimitsOutput)
 {
     setviewport(100, 100, 199, 149, 0);
     line(0, 0, 200, 0);
@@ -124,7 +124,7 @@ TEST_F(RasterViewport, WithoutClippingOnlyTheScreenLimitsOutput)
     EXPECT_EQ(screen_pixel(0, 100), WHITE);
 }
 
-TEST_F(RasterViewport, ClearViewportClearsOnlyItAndResetsTheCp)
+TEST_F(PlatformViewport, ClearViewportClearsOnlyItAndResetsTheCp)
 {
     setfillstyle(1, MAGENTA);
     bar(0, 0, SCREEN_W - 1, SCREEN_H - 1);
@@ -142,7 +142,7 @@ TEST_F(RasterViewport, ClearViewportClearsOnlyItAndResetsTheCp)
     EXPECT_EQ(count_drawn(), 0);
 }
 
-TEST_F(RasterViewport, GraphdefaultsRestoresTheWholeScreenAndSolidWhite)
+TEST_F(PlatformViewport, GraphdefaultsRestoresTheWholeScreenAndSolidWhite)
 {
     setviewport(10, 20, 29, 39, 1);
     setcolor(RED);
@@ -156,7 +156,7 @@ TEST_F(RasterViewport, GraphdefaultsRestoresTheWholeScreenAndSolidWhite)
     EXPECT_EQ(getmaxy(), 479);
 }
 
-TEST_F(RasterCircle, CircleHasItsFourExtremesAndStaysOnTheRadius)
+TEST_F(PlatformCircle, CircleHasItsFourExtremesAndStaysOnTheRadius)
 {
     const int r = 50;
     circle(320, 240, r);
@@ -189,7 +189,7 @@ const arc_case ARCS[] = {
     {0, 360, true, true, true, true},
 };
 
-TEST_F(RasterCircle, ArcRunsCounterClockwiseFromStartToEnd)
+TEST_F(PlatformCircle, ArcRunsCounterClockwiseFromStartToEnd)
 {
     const int r = 40, cx = 320, cy = 240;
     for (const arc_case& t : ARCS) {
@@ -203,7 +203,7 @@ TEST_F(RasterCircle, ArcRunsCounterClockwiseFromStartToEnd)
     }
 }
 
-TEST_F(RasterCircle, QuarterArcCoversTheUpperRightQuadrantOnly)
+TEST_F(PlatformCircle, QuarterArcCoversTheUpperRightQuadrantOnly)
 {
     const int r = 40, cx = 320, cy = 240;
     arc(cx, cy, 0, 90, r);
@@ -216,7 +216,7 @@ TEST_F(RasterCircle, QuarterArcCoversTheUpperRightQuadrantOnly)
               0);
 }
 
-TEST_F(RasterFill, FillpolyFillsInsideOutlinesTheEdgeAndLeavesOutside)
+TEST_F(PlatformFill, FillpolyFillsInsideOutlinesTheEdgeAndLeavesOutside)
 {
     setcolor(BLUE);
     setfillstyle(1, GREEN);
@@ -234,7 +234,7 @@ TEST_F(RasterFill, FillpolyFillsInsideOutlinesTheEdgeAndLeavesOutside)
               0);
 }
 
-TEST_F(RasterFill, FillpolyHandlesAConcaveShape)
+TEST_F(PlatformFill, FillpolyHandlesAConcaveShape)
 {
     setcolor(BLUE);
     setfillstyle(1, GREEN);
@@ -248,7 +248,7 @@ TEST_F(RasterFill, FillpolyHandlesAConcaveShape)
     EXPECT_EQ(screen_pixel(150, 120), 0);
 }
 
-TEST_F(RasterFill, BarFillsWithoutOutlineAndRectangleOutlinesOnly)
+TEST_F(PlatformFill, BarFillsWithoutOutlineAndRectangleOutlinesOnly)
 {
     setcolor(RED);
     setfillstyle(1, CYAN);
@@ -267,7 +267,7 @@ TEST_F(RasterFill, BarFillsWithoutOutlineAndRectangleOutlinesOnly)
     EXPECT_EQ(count_drawn(), 2 * 11 + 2 * 4);
 }
 
-TEST_F(RasterFill, PiesliceFillsItsSectorOnlyAndOutlinesIt)
+TEST_F(PlatformFill, PiesliceFillsItsSectorOnlyAndOutlinesIt)
 {
     setcolor(BLUE);
     setfillstyle(1, YELLOW);
@@ -281,7 +281,7 @@ TEST_F(RasterFill, PiesliceFillsItsSectorOnlyAndOutlinesIt)
     EXPECT_EQ(screen_pixel(100, 90), BLUE);
 }
 
-TEST_F(RasterPalette, BackgroundColourShowsAtIndexZeroForPixelsAlreadyDrawn)
+TEST_F(PlatformPalette, BackgroundColourShowsAtIndexZeroForPixelsAlreadyDrawn)
 {
     putpixel(1, 0, RED);
     std::vector<std::uint32_t> argb(SCREEN_W * SCREEN_H);
@@ -304,7 +304,7 @@ struct px_case {
     int want;
 };
 
-TEST(RasterPx, TruncatesTowardZeroAndSaturates)
+TEST(PlatformPx, TruncatesTowardZeroAndSaturates)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const px_case cases[] = {
@@ -322,7 +322,7 @@ TEST(RasterPx, TruncatesTowardZeroAndSaturates)
     }
 }
 
-TEST_F(RasterHuge, LinesWithExtremeEndsDrawTheirVisiblePart)
+TEST_F(PlatformHuge, LinesWithExtremeEndsDrawTheirVisiblePart)
 {
     line(INT_MIN, INT_MIN, INT_MAX, INT_MAX); // slope exactly 1 through the origin
     EXPECT_EQ(screen_pixel(0, 0), WHITE);
@@ -341,7 +341,7 @@ TEST_F(RasterHuge, LinesWithExtremeEndsDrawTheirVisiblePart)
     EXPECT_EQ(screen_pixel(100, 0), WHITE);
 }
 
-TEST_F(RasterHuge, HugeCirclesAndArcsDrawOnlyWhatShows)
+TEST_F(PlatformHuge, HugeCirclesAndArcsDrawOnlyWhatShows)
 {
     // Radius a billion, touching row 240 at x = 320 from below.
     const int r = 1000000000;
@@ -358,7 +358,7 @@ TEST_F(RasterHuge, HugeCirclesAndArcsDrawOnlyWhatShows)
     EXPECT_NE(screen_pixel(600, 10), 0);
 }
 
-TEST(RasterOff, DrawingWhileGraphicsIsOffIsIgnoredButTextBecomesAConsoleLine)
+TEST(PlatformOff, DrawingWhileGraphicsIsOffIsIgnoredButTextBecomesAConsoleLine)
 {
     headless_start();
     ASSERT_FALSE(graph_active());

@@ -85,21 +85,21 @@ void PrintTo(const byte_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class DesktopDecode : public testing::TestWithParam<byte_case>
+class PlatformDecode : public testing::TestWithParam<byte_case>
 {
 };
 
-TEST_P(DesktopDecode, BytesBecomeCodes)
+TEST_P(PlatformDecode, BytesBecomeCodes)
 {
     EXPECT_EQ(decode_all(GetParam().bytes), GetParam().codes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DesktopDecode, testing::ValuesIn(BYTE_CASES),
+INSTANTIATE_TEST_SUITE_P(Table, PlatformDecode, testing::ValuesIn(BYTE_CASES),
                          [](const testing::TestParamInfo<byte_case>& i) { return i.param.name; });
 
 // A sequence that arrives in pieces gives nothing until it is whole, and is
 // pending meanwhile so the reader waits for the rest instead of reporting ESC.
-TEST(DesktopDecodeSplit, SequenceInPiecesIsParsedWhole)
+TEST(PlatformDecodeSplit, SequenceInPiecesIsParsedWhole)
 {
     key_decoder d;
     std::deque<int> out;
@@ -116,7 +116,7 @@ TEST(DesktopDecodeSplit, SequenceInPiecesIsParsedWhole)
 }
 
 // After a broken sequence is dropped, the next key comes through unharmed.
-TEST(DesktopDecodeSplit, TimeoutInsideSequenceLeavesNothingBehind)
+TEST(PlatformDecodeSplit, TimeoutInsideSequenceLeavesNothingBehind)
 {
     key_decoder d;
     std::deque<int> out;
@@ -164,7 +164,7 @@ std::vector<sdl_case> sdl_cases()
     };
 }
 
-TEST(DesktopSdlKeys, EventsBecomeCodes)
+TEST(PlatformSdlKeys, EventsBecomeCodes)
 {
     for (const sdl_case& c : sdl_cases()) {
         std::deque<int> out;

@@ -21,7 +21,7 @@ namespace
 
 // Standard input replaced by the slave side of a fresh pty; standard output too
 // while the routine under test runs (so the test's own messages stay visible).
-class DesktopPty : public testing::Test
+class PlatformPty : public testing::Test
 {
   protected:
     void SetUp() override
@@ -83,7 +83,7 @@ class DesktopPty : public testing::Test
     int master = -1, slave = -1, saved_in = -1, saved_out = -1;
 };
 
-TEST_F(DesktopPty, PcColoursBecomeAnsi)
+TEST_F(PlatformPty, PcColoursBecomeAnsi)
 {
     const struct {
         int fg, bg;
@@ -108,7 +108,7 @@ TEST_F(DesktopPty, PcColoursBecomeAnsi)
 // busy are not echoed, and a backspace typed ahead arrives as a key instead of
 // rubbing out the key before it. Line input and the restore give the user's
 // settings back.
-TEST_F(DesktopPty, TerminalStaysRawBetweenKeyReads)
+TEST_F(PlatformPty, TerminalStaysRawBetweenKeyReads)
 {
     termios before;
     ASSERT_EQ(tcgetattr(STDIN_FILENO, &before), 0);
@@ -163,7 +163,7 @@ TEST_F(DesktopPty, TerminalStaysRawBetweenKeyReads)
 
 // Stopped with Ctrl-Z, the program leaves the user's settings to the shell;
 // continued, it is raw again, so keys typed then are not echoed.
-TEST_F(DesktopPty, StopGivesTheUsersSettingsAndContinueTakesThemBack)
+TEST_F(PlatformPty, StopGivesTheUsersSettingsAndContinueTakesThemBack)
 {
     termios before;
     ASSERT_EQ(tcgetattr(STDIN_FILENO, &before), 0);
@@ -196,7 +196,7 @@ TEST_F(DesktopPty, StopGivesTheUsersSettingsAndContinueTakesThemBack)
 // Text printed after graphics mode starts a line of its own, not glued to the
 // prompt the user answered before the window opened; and no empty line is
 // added after text that ended its line.
-TEST_F(DesktopPty, TextAfterGraphicsStartsALine)
+TEST_F(PlatformPty, TextAfterGraphicsStartsALine)
 {
     const backend* be = desktop_backend();
     on_pty([&] {
@@ -211,7 +211,7 @@ TEST_F(DesktopPty, TextAfterGraphicsStartsALine)
 }
 
 // Enter in a raw terminal sends CR; it is RETURN, and Ctrl-C stays a signal.
-TEST_F(DesktopPty, EnterIsReturnAndSignalsStayOn)
+TEST_F(PlatformPty, EnterIsReturnAndSignalsStayOn)
 {
     termios during = {};
     std::thread typist = type_when_raw("\r", &during);
@@ -223,7 +223,7 @@ TEST_F(DesktopPty, EnterIsReturnAndSignalsStayOn)
     EXPECT_FALSE(during.c_iflag & ICRNL);
 }
 
-TEST_F(DesktopPty, ClearUsesEscapes)
+TEST_F(PlatformPty, ClearUsesEscapes)
 {
     on_pty([] { term_clear(); });
     EXPECT_EQ(drain(), "\x1b[2J\x1b[H");

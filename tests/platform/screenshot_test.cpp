@@ -63,7 +63,7 @@ bool read_indexed_png(const char* path, indexed_png* out)
 }
 
 // Runs each test in a fresh temporary directory.
-class RasterShot : public RasterScreen
+class PlatformShot : public RasterScreen
 {
   protected:
     void SetUp() override
@@ -99,7 +99,7 @@ void draw_scene()
     putpixel(1, 479, LIGHTMAGENTA);
 }
 
-TEST_F(RasterShot, MarkerIsTakenByKbhitAndNeverCountedAsAKey)
+TEST_F(PlatformShot, MarkerIsTakenByKbhitAndNeverCountedAsAKey)
 {
     draw_scene();
     headless_push_screenshot();
@@ -112,7 +112,7 @@ TEST_F(RasterShot, MarkerIsTakenByKbhitAndNeverCountedAsAKey)
     EXPECT_EQ(getch(), 'a');
 }
 
-TEST_F(RasterShot, GetchAndDiscardTakeMarkersInKeyOrder)
+TEST_F(PlatformShot, GetchAndDiscardTakeMarkersInKeyOrder)
 {
     headless_push_keys("a");
     headless_push_screenshot();
@@ -128,7 +128,7 @@ TEST_F(RasterShot, GetchAndDiscardTakeMarkersInKeyOrder)
     EXPECT_EQ(headless_keys_waiting(), 0);
 }
 
-TEST_F(RasterShot, NumbersSkipFilesThatExist)
+TEST_F(PlatformShot, NumbersSkipFilesThatExist)
 {
     std::fclose(std::fopen("screen-001.png", "w"));
     headless_push_screenshot();
@@ -138,7 +138,7 @@ TEST_F(RasterShot, NumbersSkipFilesThatExist)
     EXPECT_EQ(std::filesystem::file_size("screen-001.png"), 0u);
 }
 
-TEST_F(RasterShot, PngHoldsTheIndicesAndThePaletteInForce)
+TEST_F(PlatformShot, PngHoldsTheIndicesAndThePaletteInForce)
 {
     draw_scene();
     ASSERT_TRUE(save_png("shot.png"));
@@ -166,7 +166,7 @@ TEST_F(RasterShot, PngHoldsTheIndicesAndThePaletteInForce)
 
 // What the user saw when pressing F12: the screen as last presented, with its
 // palette, even when the program has since erased or recoloured it.
-TEST_F(RasterShot, SavesTheScreenAsLastShown)
+TEST_F(PlatformShot, SavesTheScreenAsLastShown)
 {
     draw_scene();
     delay(20); // presents the scene
@@ -193,7 +193,7 @@ TEST_F(RasterShot, SavesTheScreenAsLastShown)
 }
 
 // A failed screenshot says why where the user looks, and the number is kept.
-TEST_F(RasterShot, FailureIsShownWithItsReason)
+TEST_F(PlatformShot, FailureIsShownWithItsReason)
 {
     draw_scene();
     ASSERT_EQ(rmdir(dir_.c_str()), 0); // the current directory is gone
@@ -203,7 +203,7 @@ TEST_F(RasterShot, FailureIsShownWithItsReason)
               "screenshot not saved: screen-001.png: No such file or directory");
 }
 
-TEST_F(RasterShot, FailedSaveLeavesNothingAndReportsFalse)
+TEST_F(PlatformShot, FailedSaveLeavesNothingAndReportsFalse)
 {
     EXPECT_FALSE(save_png("no-such-dir/shot.png"));
     EXPECT_FALSE(save_png(""));

@@ -17,7 +17,7 @@ namespace
 {
 
 // Standard input replaced by a pipe the test writes to.
-class DesktopTerminal : public testing::Test
+class PlatformTerminal : public testing::Test
 {
   protected:
     void SetUp() override
@@ -48,7 +48,7 @@ class DesktopTerminal : public testing::Test
     int saved_stdin = -1;
 };
 
-TEST_F(DesktopTerminal, SequenceSplitAcrossWritesIsOneKey)
+TEST_F(PlatformTerminal, SequenceSplitAcrossWritesIsOneKey)
 {
     send("\x1b[");
     std::thread later([this] {
@@ -62,7 +62,7 @@ TEST_F(DesktopTerminal, SequenceSplitAcrossWritesIsOneKey)
 
 // A lone ESC is delivered once the rest of a sequence fails to come, while
 // input is still open.
-TEST_F(DesktopTerminal, LoneEscAfterTimeout)
+TEST_F(PlatformTerminal, LoneEscAfterTimeout)
 {
     send("\x1b");
     EXPECT_EQ(term_read_key(), 27);
@@ -70,7 +70,7 @@ TEST_F(DesktopTerminal, LoneEscAfterTimeout)
     EXPECT_EQ(term_read_key(), 'z');
 }
 
-TEST_F(DesktopTerminal, LfFromPipeIsReturnThenEndOfInput)
+TEST_F(PlatformTerminal, LfFromPipeIsReturnThenEndOfInput)
 {
     send("y\n");
     end_input();
@@ -81,7 +81,7 @@ TEST_F(DesktopTerminal, LfFromPipeIsReturnThenEndOfInput)
 }
 
 // kbhit counts the second code of a parsed special key, and takes nothing.
-TEST_F(DesktopTerminal, KeyWaitingPollsWithoutTaking)
+TEST_F(PlatformTerminal, KeyWaitingPollsWithoutTaking)
 {
     EXPECT_FALSE(term_key_waiting());
     send("\x1b[A");
@@ -94,14 +94,14 @@ TEST_F(DesktopTerminal, KeyWaitingPollsWithoutTaking)
 }
 
 // Ended input counts as waiting, so a polling loop reads it and ends instead of spinning.
-TEST_F(DesktopTerminal, EndedInputCountsAsWaiting)
+TEST_F(PlatformTerminal, EndedInputCountsAsWaiting)
 {
     end_input();
     EXPECT_TRUE(term_key_waiting());
     EXPECT_EQ(term_read_key(), KEY_EOF);
 }
 
-TEST_F(DesktopTerminal, LineInputEndsLinesAndInput)
+TEST_F(PlatformTerminal, LineInputEndsLinesAndInput)
 {
     send("12.5\r\n7\n");
     end_input();
@@ -113,22 +113,22 @@ TEST_F(DesktopTerminal, LineInputEndsLinesAndInput)
 
 // The program's key path (getch, kbhit, discard_keys, con_getc) on the
 // desktop backend before a window opens, when keys come from the terminal.
-class DesktopKeyPath : public DesktopTerminal
+class PlatformKeyPath : public PlatformTerminal
 {
   protected:
     void SetUp() override
     {
-        DesktopTerminal::SetUp();
+        PlatformTerminal::SetUp();
         set_backend(desktop_backend());
     }
     void TearDown() override
     {
         set_backend(nullptr);
-        DesktopTerminal::TearDown();
+        PlatformTerminal::TearDown();
     }
 };
 
-TEST_F(DesktopKeyPath, GetchTakesTheKeyKbhitLookedAtAndDiscardDropsTheRest)
+TEST_F(PlatformKeyPath, GetchTakesTheKeyKbhitLookedAtAndDiscardDropsTheRest)
 {
     send("ab");
     EXPECT_NE(kbhit(), 0);
@@ -152,14 +152,14 @@ void PrintTo(const held_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class DesktopHeldKey : public DesktopKeyPath, public testing::WithParamInterface<held_case>
+class PlatformHeldKey : public PlatformKeyPath, public testing::WithParamInterface<held_case>
 {
 };
 
 // Line input starts with the key kbhit looked at: a character as typed, RETURN
 // as the end of the line, and a special key as nothing, neither of its codes
 // left for a later key read.
-TEST_P(DesktopHeldKey, LineInputStartsWithIt)
+TEST_P(PlatformHeldKey, LineInputStartsWithIt)
 {
     send(GetParam().typed);
     ASSERT_NE(kbhit(), 0);
@@ -176,14 +176,14 @@ const held_case HELD_CASES[] = {
     {"special_key", "\x1b[A9\n", "9\n", 'x'},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, DesktopHeldKey, testing::ValuesIn(HELD_CASES),
+INSTANTIATE_TEST_SUITE_P(Table, PlatformHeldKey, testing::ValuesIn(HELD_CASES),
                          [](const testing::TestParamInfo<held_case>& i) { return i.param.name; });
 
-using DesktopKeyPathDeathTest = DesktopKeyPath;
+using PlatformKeyPathDeathTest = PlatformKeyPath;
 
 // Ended input is a waiting key that no discard removes and line input reads as
 // its end; the next key wait says so and the process ends with status 1.
-TEST_F(DesktopKeyPathDeathTest, EndOfInputEndsTheProcessWithStatusOne)
+TEST_F(PlatformKeyPathDeathTest, EndOfInputEndsTheProcessWithStatusOne)
 {
     send("ab");
     end_input();
@@ -199,7 +199,7 @@ TEST_F(DesktopKeyPathDeathTest, EndOfInputEndsTheProcessWithStatusOne)
 }
 
 // Someone is at the keyboard: the fatal message waits for a key before the end.
-TEST_F(DesktopKeyPathDeathTest, FatalQuitWaitsForAKeyAndEndsWithStatusOne)
+TEST_F(PlatformKeyPathDeathTest, FatalQuitWaitsForAKeyAndEndsWithStatusOne)
 {
     send("k");
     EXPECT_EXIT(

@@ -8,7 +8,7 @@
 namespace
 {
 
-using RasterText = RasterScreen;
+using PlatformText = RasterScreen;
 
 // Number of set pixels in the glyphs of s.
 int glyph_pixels(const char* s)
@@ -22,7 +22,7 @@ int glyph_pixels(const char* s)
     return n;
 }
 
-TEST(RasterFont, PrintableGlyphsAreDistinctAndFitTheirCell)
+TEST(PlatformFont, PrintableGlyphsAreDistinctAndFitTheirCell)
 {
     // Every printable character but the blank shows something and no two
     // look the same.
@@ -36,7 +36,7 @@ TEST(RasterFont, PrintableGlyphsAreDistinctAndFitTheirCell)
     EXPECT_GT(glyph_pixels("\x01"), 0); // codes without a glyph show a box
 }
 
-TEST_F(RasterText, OuttextxyPutsTheTopLeftAtThePointAndSetsOnlyGlyphPixels)
+TEST_F(PlatformText, OuttextxyPutsTheTopLeftAtThePointAndSetsOnlyGlyphPixels)
 {
     setcolor(BLUE);
     outtextxy(50, 60, "Hi 9");
@@ -53,7 +53,7 @@ TEST_F(RasterText, OuttextxyPutsTheTopLeftAtThePointAndSetsOnlyGlyphPixels)
     EXPECT_EQ(screen_pixel(53, 60), 0);
 }
 
-TEST_F(RasterText, RedrawingInTheBackgroundColourErasesExactly)
+TEST_F(PlatformText, RedrawingInTheBackgroundColourErasesExactly)
 {
     setbkcolor(LIGHTGRAY);
     setfillstyle(1, LIGHTGRAY);
@@ -68,7 +68,7 @@ TEST_F(RasterText, RedrawingInTheBackgroundColourErasesExactly)
     EXPECT_EQ(count_pixels([](int, int, int c) { return c != LIGHTGRAY; }), 0);
 }
 
-TEST_F(RasterText, TextDrawnOverOtherTextLeavesTheGapsAlone)
+TEST_F(PlatformText, TextDrawnOverOtherTextLeavesTheGapsAlone)
 {
     setcolor(BLUE);
     outtextxy(10, 10, "8");
@@ -82,7 +82,7 @@ TEST_F(RasterText, TextDrawnOverOtherTextLeavesTheGapsAlone)
     EXPECT_GT(count_pixels([](int, int, int c) { return c == BLUE; }), 0);
 }
 
-TEST_F(RasterText, OuttextAdvancesTheCpByTheTextWidth)
+TEST_F(PlatformText, OuttextAdvancesTheCpByTheTextWidth)
 {
     EXPECT_EQ(textwidth("abc"), 24);
     EXPECT_EQ(textheight("abc"), 8);
@@ -95,7 +95,7 @@ TEST_F(RasterText, OuttextAdvancesTheCpByTheTextWidth)
     EXPECT_TRUE(text_at(10, 320, "abcd", WHITE));
 }
 
-TEST_F(RasterText, VerticalTextReadsUpwardsInAnEightPixelColumn)
+TEST_F(PlatformText, VerticalTextReadsUpwardsInAnEightPixelColumn)
 {
     settextstyle(0, 1, 1);
     outtextxy(100, 100, "AB");

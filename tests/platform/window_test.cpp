@@ -45,7 +45,7 @@ void push_text(const char* s)
 }
 
 // Each test runs in its own process (ctest), so the environment is set per test.
-class DesktopWindow : public testing::Test
+class PlatformWindow : public testing::Test
 {
   protected:
     void SetUp() override
@@ -57,7 +57,7 @@ class DesktopWindow : public testing::Test
     const backend* be = nullptr;
 };
 
-TEST_F(DesktopWindow, KeyEventsComeOutAsPcCodesInOrder)
+TEST_F(PlatformWindow, KeyEventsComeOutAsPcCodesInOrder)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(be->video_init(), 0);
@@ -78,7 +78,7 @@ TEST_F(DesktopWindow, KeyEventsComeOutAsPcCodesInOrder)
     be->present(); // an upload and present with the window open must not fail
 }
 
-TEST_F(DesktopWindow, KeysTypedDuringAPauseAreKept)
+TEST_F(PlatformWindow, KeysTypedDuringAPauseAreKept)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(be->video_init(), 0);
@@ -90,7 +90,7 @@ TEST_F(DesktopWindow, KeysTypedDuringAPauseAreKept)
 }
 
 // The close button ends the program at once with status 0.
-TEST_F(DesktopWindow, CloseButtonEndsProgramWithStatusZero)
+TEST_F(PlatformWindow, CloseButtonEndsProgramWithStatusZero)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(be->video_init(), 0);
@@ -107,7 +107,7 @@ TEST_F(DesktopWindow, CloseButtonEndsProgramWithStatusZero)
     }
 }
 
-TEST_F(DesktopWindow, NoDisplayIsReportedWhenOpening)
+TEST_F(PlatformWindow, NoDisplayIsReportedWhenOpening)
 {
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("DISPLAY");
@@ -119,7 +119,7 @@ TEST_F(DesktopWindow, NoDisplayIsReportedWhenOpening)
 
 // With a display named that cannot be reached, SDL may fall back to its
 // offscreen driver; that must not count as a window.
-TEST_F(DesktopWindow, UnreachableDisplayNeverGivesAWindow)
+TEST_F(PlatformWindow, UnreachableDisplayNeverGivesAWindow)
 {
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");
@@ -136,7 +136,7 @@ namespace
 {
 
 // Reported positions stay inside the range set, whichever order its ends come in.
-TEST_F(DesktopWindow, PointerIsConfinedToItsRange)
+TEST_F(PlatformWindow, PointerIsConfinedToItsRange)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(be->video_init(), 0);

@@ -14,17 +14,19 @@
 namespace
 {
 
-constexpr double EXACT = 1e-12; // round numbers are exact up to rounding (unitless)
+constexpr double EXACT = 1e-12;        // round numbers are exact up to rounding (unitless)
+constexpr double ON_TICK = 1e-9;       // steps: a value this near a tick counts as on it
+constexpr double DECADE_NUDGE = 1e-12; // decades: log10 of a power of ten may round below it
 
 // The step's mantissa: 1, 2 or 5.
 double mantissa(double step)
 {
-    return step / std::pow(10.0, std::floor(std::log10(step) + 1e-12));
+    return step / std::pow(10.0, std::floor(std::log10(step) + DECADE_NUDGE));
 }
 
 bool on_step(double v, double step)
 {
-    return std::fabs(v / step - std::round(v / step)) < 1e-9;
+    return std::fabs(v / step - std::round(v / step)) < ON_TICK;
 }
 
 struct tick_case {
@@ -34,7 +36,7 @@ struct tick_case {
     double lo, hi; // the finite range the ticks must cover
 };
 
-class TickCover : public testing::TestWithParam<tick_case>
+class PlotTickCover : public testing::TestWithParam<tick_case>
 {
 };
 void PrintTo(const tick_case& c, std::ostream* os)
@@ -42,7 +44,7 @@ void PrintTo(const tick_case& c, std::ostream* os)
     *os << c.name;
 }
 
-TEST_P(TickCover, RoundStepsCoverTheFiniteValues)
+TEST_P(PlotTickCover, RoundStepsCoverTheFiniteValues)
 {
     const tick_case& c = GetParam();
     const tick_set t = nice_ticks(c.values.data(), static_cast<int>(c.values.size()), c.max_ticks);
@@ -50,23 +52,23 @@ TEST_P(TickCover, RoundStepsCoverTheFiniteValues)
     EXPECT_TRUE(std::fabs(m - 1) < EXACT || std::fabs(m - 2) < EXACT || std::fabs(m - 5) < EXACT)
         << "step " << t.step;
     // a value within a billionth of a step of a tick counts as on it
-    EXPECT_LE(t.lo, c.lo + t.step * 1e-9);
-    EXPECT_GE(t.hi, c.hi - t.step * 1e-9);
+    EXPECT_LE(t.lo, c.lo + t.step * ON_TICK);
+    EXPECT_GE(t.hi, c.hi - t.step * ON_TICK);
     EXPECT_LT(t.lo, t.hi);
     EXPECT_TRUE(on_step(t.lo, t.step)) << t.lo;
     EXPECT_TRUE(on_step(t.hi, t.step)) << t.hi;
-    EXPECT_NEAR((t.hi - t.lo) / t.step + 1, t.count, 1e-9);
+    EXPECT_NEAR((t.hi - t.lo) / t.step + 1, t.count, ON_TICK);
     EXPECT_LE(t.count, c.max_ticks);
     // the next smaller round step would need more ticks than allowed
     const double smaller = m == 1 ? t.step / 2 : m == 2 ? t.step / 2 : t.step * 2 / 5;
     const double n_smaller =
-        std::ceil(c.hi / smaller - 1e-9) - std::floor(c.lo / smaller + 1e-9) + 1;
+        std::ceil(c.hi / smaller - ON_TICK) - std::floor(c.lo / smaller + ON_TICK) + 1;
     EXPECT_GT(n_smaller, c.max_ticks) << "step " << t.step << " is not the smallest";
 }
 
 const double inf = INFINITY;
 INSTANTIATE_TEST_SUITE_P(
-    Ranges, TickCover,
+    Ranges, PlotTickCover,
     testing::Values(tick_case{"Piston", {-320, 320}, 11, -320, 320},
                     tick_case{"Small", {0.013, 0.0171}, 6, 0.013, 0.0171},
                     tick_case{"Lead", {3.918, 3.981}, 6, 3.918, 3.981},
@@ -75,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<tick_case>& i) { return i.param.name; });
 
 // One value (min == max) gets round room on both sides, not a zero-width axis.
-TEST(Ticks, OneValueIsInsideAWidenedRange)
+TEST(PlotTicks, OneValueIsInsideAWidenedRange)
 {
     for (double one : {7.0, 0.0, -1e6, 3.95}) {
         const double v[] = {one, one, NAN};
@@ -91,7 +93,7 @@ TEST(Ticks, OneValueIsInsideAWidenedRange)
 }
 
 // Nothing finite: a unit axis rather than NaN ends.
-TEST(Ticks, NoFiniteValueGivesTheUnitRange)
+TEST(PlotTicks, NoFiniteValueGivesTheUnitRange)
 {
     const double v[] = {NAN, inf, -inf};
     const tick_set t = nice_ticks(v, 3, 6);
@@ -100,7 +102,7 @@ TEST(Ticks, NoFiniteValueGivesTheUnitRange)
 }
 
 // A series with a NaN in the middle is drawn as two strokes of one path.
-TEST(Series, NaNBreaksTheLine)
+TEST(PlotSeries, NaNBreaksTheLine)
 {
     const std::string path = testing::TempDir() + "plot_series_test.svg";
     std::string err;

@@ -44,7 +44,7 @@ void expect_refused(const std::vector<std::string>& args, const char* first_line
         << shown(args);
 }
 
-class ShellReport : public ::testing::Test
+class ReportDataFile : public ::testing::Test
 {
   protected:
     temp_cwd dir;
@@ -52,7 +52,7 @@ class ShellReport : public ::testing::Test
 
 } // namespace
 
-TEST_F(ShellReport, ListShowsEveryReadableRecordAndWhereReadingStopped)
+TEST_F(ReportDataFile, ListShowsEveryReadableRecordAndWhereReadingStopped)
 {
     spit("Vorndata", three_and_bad()); // found without --file, whatever its case
     tool_run r = run_report({"list"});
@@ -65,7 +65,7 @@ TEST_F(ShellReport, ListShowsEveryReadableRecordAndWhereReadingStopped)
     EXPECT_EQ(r.out, "1 Only\nstopped: end of file\n");
 }
 
-TEST_F(ShellReport, ListCountsBeyondNine)
+TEST_F(ReportDataFile, ListCountsBeyondNine)
 {
     std::string text;
     for (int i = 1; i <= 12; i++)
@@ -75,7 +75,7 @@ TEST_F(ShellReport, ListCountsBeyondNine)
     EXPECT_NE(r.out.find("\n12 L12\nstopped: end of file\n"), std::string::npos);
 }
 
-TEST_F(ShellReport, RecordAndTitleChooseTheSameLocoAsAOneRecordFile)
+TEST_F(ReportDataFile, RecordAndTitleChooseTheSameLocoAsAOneRecordFile)
 {
     spit("many", three_and_bad());
     spit("b_alone", format_record(loco_named("B", 1320)));
@@ -99,7 +99,7 @@ TEST_F(ShellReport, RecordAndTitleChooseTheSameLocoAsAOneRecordFile)
 
 // Every refusal: status 2, nothing on standard output, and a first line on
 // standard error that says in words what was wrong.
-TEST_F(ShellReport, EveryRefusalEndsWithStatusTwoInWords)
+TEST_F(ReportDataFile, EveryRefusalEndsWithStatusTwoInWords)
 {
     spit("many", three_and_bad());
     std::filesystem::create_directory("adir");
@@ -138,7 +138,7 @@ TEST_F(ShellReport, EveryRefusalEndsWithStatusTwoInWords)
 
 // Angles are numbers as the data file writes them, blanks round them ignored;
 // an empty one is refused wherever it stands, never taken as 0.
-TEST_F(ShellReport, AnglesInTheDataFilesNotation)
+TEST_F(ReportDataFile, AnglesInTheDataFilesNotation)
 {
     const std::string want = run_report({"events", "--angles", "10,-15"}).out;
     ASSERT_NE(want, "");
@@ -178,7 +178,7 @@ TEST_F(ShellReport, AnglesInTheDataFilesNotation)
 
 // Only regular files are read, and only up to a size far above any data file:
 // a FIFO no one writes to would hang the tool, /dev/zero would fill memory.
-TEST_F(ShellReport, FilesThatAreNotDataFilesAreRefused)
+TEST_F(ReportDataFile, FilesThatAreNotDataFilesAreRefused)
 {
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     // Sparse: 17 MiB long, no disk used.

@@ -64,7 +64,7 @@ void notch_cutoffs(const std::vector<std::string>& loco_opt, double angle, doubl
     *back = std::stod(rs[1][7]);
 }
 
-TEST(Cutoff, AngleGivesTheWantedMeanCutoffThroughNotch)
+TEST(ReportCutoff, AngleGivesTheWantedMeanCutoffThroughNotch)
 {
     const tool_run r = run_report({"cutoff", "--csv", "--percent", "20,50,85"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -83,7 +83,7 @@ TEST(Cutoff, AngleGivesTheWantedMeanCutoffThroughNotch)
     }
 }
 
-TEST(Cutoff, UnreachablePercentageGetsItsRowAndTheOthersGoOn)
+TEST(ReportCutoff, UnreachablePercentageGetsItsRowAndTheOthersGoOn)
 {
     // Forward full gear reaches about 94 %, backward about 93 % before the
     // linkage stops assembling near -31.4 degrees.
@@ -101,7 +101,7 @@ TEST(Cutoff, UnreachablePercentageGetsItsRowAndTheOthersGoOn)
     EXPECT_NE(rs[1].back().find("at lift-arm angle -31."), std::string::npos) << rs[1].back();
 }
 
-TEST(Sensitivity, LapMovesLeadByMinusOneAndAgreesWithTwoNotchRuns)
+TEST(ReportSensitivity, LapMovesLeadByMinusOneAndAgreesWithTwoNotchRuns)
 {
     const double angle = 15;
     const tool_run r = run_report({"sensitivity", "--csv", "--angles", "15"});
@@ -143,7 +143,7 @@ TEST(Sensitivity, LapMovesLeadByMinusOneAndAgreesWithTwoNotchRuns)
     EXPECT_NEAR(d_imb, slope_imb, SLOPE_TOL * std::fabs(slope_imb) + SLOPE_FLOOR);
 }
 
-TEST(Equalise, SmallRunNeverWorsensKeepsBoundsAndSavesARecordThatReadsBack)
+TEST(ReportEqualise, SmallRunNeverWorsensKeepsBoundsAndSavesARecordThatReadsBack)
 {
     temp_cwd dir;
     const tool_run r =
@@ -184,7 +184,7 @@ struct infeasible_case {
     const char* why; // part of the message
 };
 
-TEST(Equalise, InfeasibleStartIsRefusedWithAClearMessage)
+TEST(ReportEqualise, InfeasibleStartIsRefusedWithAClearMessage)
 {
     const infeasible_case cases[] = {
         // backward running stops assembling before 93.5 % mean cut-off

@@ -69,7 +69,7 @@ void expect_row(const std::string& row, double w, const valve_events& ev)
     }
 }
 
-TEST(AnalysisReportEvents, SameEventsAsTheScreenRows)
+TEST(ReportEvents, SameEventsAsTheScreenRows)
 {
     const std::vector<double> angles = {0, 15, -25};
     ToolRun r = report({"events", "--angles", "0,15,-25"});
@@ -90,7 +90,7 @@ TEST(AnalysisReportEvents, SameEventsAsTheScreenRows)
     }
 }
 
-TEST(AnalysisReportEvents, UnfoundCutOffPrintsDash)
+TEST(ReportEvents, UnfoundCutOffPrintsDash)
 {
     // Without lap the valve stays beyond it through the whole revolution.
     locodata rec = builtin_loco();
@@ -111,7 +111,7 @@ TEST(AnalysisReportEvents, UnfoundCutOffPrintsDash)
     EXPECT_EQ(r.out[1].find("nan"), std::string::npos);
 }
 
-TEST(AnalysisReportEvents, BadAnglesRefused)
+TEST(ReportEvents, BadAnglesRefused)
 {
     const std::vector<std::string> bad[] = {
         {"events", "--angles", "0,abc"}, {"events", "--angles", "nan"}, {"events"}};

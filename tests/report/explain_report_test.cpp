@@ -57,7 +57,7 @@ std::string big_lap_file()
     return path;
 }
 
-TEST(ExplainReport, TableShowsNotchsCutOffsAndItsSplit)
+TEST(ReportExplain, TableShowsNotchsCutOffsAndItsSplit)
 {
     for (double angle : {25.0, -15.0}) {
         SCOPED_TRACE(angle);
@@ -96,7 +96,7 @@ TEST(ExplainReport, TableShowsNotchsCutOffsAndItsSplit)
     }
 }
 
-TEST(ExplainReport, JsonAgreesWithNotchAndStatesEveryUnit)
+TEST(ReportExplain, JsonAgreesWithNotchAndStatesEveryUnit)
 {
     const double angle = 20;
     const tool_run r = run_report({"explain", "--json", "--angle", "20"});
@@ -140,7 +140,7 @@ TEST(ExplainReport, JsonAgreesWithNotchAndStatesEveryUnit)
     }
 }
 
-TEST(ExplainReport, PortThatNeverOpensGivesNullsAndSaysSo)
+TEST(ReportExplain, PortThatNeverOpensGivesNullsAndSaysSo)
 {
     const std::string path = big_lap_file();
     const tool_run r = run_report({"explain", "--json", "--angle", "0", "--loco", path});
@@ -163,7 +163,7 @@ TEST(ExplainReport, PortThatNeverOpensGivesNullsAndSaysSo)
     std::remove(path.c_str());
 }
 
-TEST(ExplainReport, BadCommandLinesAreRefusedInWordsWithStatusTwo)
+TEST(ReportExplain, BadCommandLinesAreRefusedInWordsWithStatusTwo)
 {
     const struct {
         std::vector<std::string> args;

@@ -1,7 +1,8 @@
-// The report tool's setting, sweep and events output, held byte for byte to
-// the stored reference runs: the gear setting, every gear point of two sweeps
-// and the events rows for the built-in loco, a loco with a dropped union-link
-// pin (dd1 = 60) and one with piston valves.
+// The report tool's sweep and events output, held byte for byte to the stored
+// reference runs: every gear point of two sweeps and the events rows for the
+// built-in loco, a loco with a dropped union-link pin (dd1 = 60) and one with
+// piston valves. The stored gear setting itself is held in-process, where the
+// program computes it (tests/geometry).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,15 +21,12 @@ struct golden_case {
 };
 
 const golden_case cases[] = {
-    {"default", {"setting"}, "setting"},
     {"default", {"sweep", "--angle", "20"}, "sweep20"},
     {"default", {"sweep", "--angle", "-15"}, "sweep-15"},
     {"default", {"events", "--angles", "0,15,-15,25,-25,30"}, "events"},
-    {"dd1_60", {"setting"}, "setting"},
     {"dd1_60", {"sweep", "--angle", "20"}, "sweep20"},
     {"dd1_60", {"sweep", "--angle", "-15"}, "sweep-15"},
     {"dd1_60", {"events", "--angles", "0,15,-15,25,-25,30"}, "events"},
-    {"piston", {"setting"}, "setting"},
     {"piston", {"sweep", "--angle", "20"}, "sweep20"},
     {"piston", {"sweep", "--angle", "-15"}, "sweep-15"},
     {"piston", {"events", "--angles", "0,15,-15,25,-25,30"}, "events"},

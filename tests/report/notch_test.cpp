@@ -32,7 +32,7 @@ std::vector<std::string> fields(const std::string& line)
     return v;
 }
 
-TEST(NotchReport, FailureRowsThenFullRowsAcrossTheBackwardLimit)
+TEST(ReportNotch, FailureRowsThenFullRowsAcrossTheBackwardLimit)
 {
     const tool_run r =
         run_report({"notch", "--from", "-33", "--to", "-30", "--step", "0.5", "--csv"});
@@ -58,7 +58,7 @@ TEST(NotchReport, FailureRowsThenFullRowsAcrossTheBackwardLimit)
     }
 }
 
-TEST(NotchReport, NoAngleSolvedEndsWithStatusOne)
+TEST(ReportNotch, NoAngleSolvedEndsWithStatusOne)
 {
     const tool_run r = run_report({"notch", "--angles", "-40,-35"});
     EXPECT_EQ(r.status, 1);
@@ -66,7 +66,7 @@ TEST(NotchReport, NoAngleSolvedEndsWithStatusOne)
     EXPECT_NE(r.err.find("no lift-arm angle could be solved"), std::string::npos);
 }
 
-TEST(NotchReport, JsonStatesUnitsAndGivesNullForWhatNeverHappens)
+TEST(ReportNotch, JsonStatesUnitsAndGivesNullForWhatNeverHappens)
 {
     // Mid gear with a negative lead: the port never opens.
     locodata rec = loco_named("Big_lap");
@@ -95,7 +95,7 @@ TEST(NotchReport, JsonStatesUnitsAndGivesNullForWhatNeverHappens)
     }
 }
 
-TEST(NotchReport, BadOptionsAreRefusedInWordsWithStatusTwo)
+TEST(ReportNotch, BadOptionsAreRefusedInWordsWithStatusTwo)
 {
     const struct {
         std::vector<std::string> args;

@@ -47,34 +47,24 @@ std::vector<std::pair<std::string, double>> setting_values(const std::string& ou
     return v;
 }
 
-// The tool prints every value to the last bit: read back, each equals what the
-// program's own setting gives in-process for the same record and ro criterion.
-TEST(GeometryReport, SettingEqualsTheProgramsSetting)
+// With ro computed, the tool prints every value to the last bit: read back,
+// each equals what the program's own setting gives in-process for the same
+// record and ro criterion. (With ro given, the setting is held to the stored
+// reference runs in-process, in tests/geometry.)
+TEST(ReportSettingSweep, ComputedRoEqualsTheProgramsSetting)
 {
     const std::string computed = loco_file("geometry_ro0", [](locodata& r) { r.ro = 0; });
-    const struct {
-        const char* what;
-        std::vector<std::string> args;
-        char criterion; // key answering the ro question in-process; 0 when ro is given
-    } cases[] = {
-        {"ro given", {"setting"}, 0},
-        {"ro by criterion 1", {"setting", "--ro-criterion", "1", "--loco", computed}, '1'},
-        {"ro by criterion 2", {"setting", "--ro-criterion", "2", "--loco", computed}, '2'},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const tool_run r = run_report(c.args);
+    for (const char criterion : {'1', '2'}) {
+        SCOPED_TRACE(std::string("ro by criterion ") + criterion);
+        const tool_run r = run_report(
+            {"setting", "--ro-criterion", std::string(1, criterion), "--loco", computed});
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("front swing="), std::string::npos) << r.err;
         headless_start();
         use_default_loco();
-        if (c.criterion) {
-            x->ro = 0;
-            headless_push_key(c.criterion);
-            headless_push_key(' ');
-            EXPECT_NE(r.err.find("front swing="), std::string::npos) << r.err;
-        } else {
-            EXPECT_EQ(r.err, "");
-        }
+        x->ro = 0;
+        headless_push_key(criterion); // the key answering the ro question in-process
+        headless_push_key(' ');
         backset();
         incline();
         const std::vector<std::pair<std::string, double>> want = {
@@ -84,7 +74,20 @@ TEST(GeometryReport, SettingEqualsTheProgramsSetting)
     std::remove(computed.c_str());
 }
 
-TEST(GeometryReport, SweepPrintsARowPerDegree)
+// With ro given there is no question to answer: nothing on standard error, and
+// the same five values by name in the same order.
+TEST(ReportSettingSweep, GivenRoAsksNothing)
+{
+    const tool_run r = run_report({"setting"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> names;
+    for (const std::pair<std::string, double>& v : setting_values(r.out))
+        names.push_back(v.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "zr", "incl", "wmid", "ro"}));
+}
+
+TEST(ReportSettingSweep, SweepPrintsARowPerDegree)
 {
     for (const char* angle : {"25", "-15"}) {
         tool_run r = run_report({"sweep", "--angle", angle});
@@ -108,7 +111,7 @@ TEST(GeometryReport, SweepPrintsARowPerDegree)
     }
 }
 
-TEST(GeometryReport, UnassemblableLinkageSaysWhere)
+TEST(ReportSettingSweep, UnassemblableLinkageSaysWhere)
 {
     // a return crank so long that the eccentric rod cannot reach the link all round
     std::string path = loco_file("geometry_long_crank", [](locodata& r) { r.ao = 320; });
@@ -119,7 +122,7 @@ TEST(GeometryReport, UnassemblableLinkageSaysWhere)
     std::remove(path.c_str());
 }
 
-TEST(GeometryReport, UndefinedSettingIsFatal)
+TEST(ReportSettingSweep, UndefinedSettingIsFatal)
 {
     std::string path = loco_file("geometry_long_crank", [](locodata& r) { r.ab = 800; });
     tool_run r = run_report({"setting", "--loco", path});
@@ -129,7 +132,7 @@ TEST(GeometryReport, UndefinedSettingIsFatal)
     std::remove(path.c_str());
 }
 
-TEST(GeometryReport, UnreadableLocoIsRefused)
+TEST(ReportSettingSweep, UnreadableLocoIsRefused)
 {
     const std::string path = testing::TempDir() + "geometry_bad_loco." + std::to_string(::getpid());
     spit(path.c_str(), "a_title_of_twenty_five_ch -1 348\n");
@@ -142,7 +145,7 @@ TEST(GeometryReport, UnreadableLocoIsRefused)
     EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
 }
 
-TEST(GeometryReport, BadOptionsAreRefused)
+TEST(ReportSettingSweep, BadOptionsAreRefused)
 {
     EXPECT_NE(run_report({"sweep"}).status, 0); // --angle missing
     EXPECT_NE(run_report({"sweep", "--angle", "nan"}).status, 0);

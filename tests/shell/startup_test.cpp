@@ -16,7 +16,7 @@ namespace
 
 // Without the key of the title screen, the program ends with the end-of-input
 // message rather than waiting.
-TEST(DesktopStartup, NoKeyAtTitleScreenEnds)
+TEST(ShellStartup, NoKeyAtTitleScreenEnds)
 {
     headless_start();
     try {
@@ -28,7 +28,7 @@ TEST(DesktopStartup, NoKeyAtTitleScreenEnds)
     EXPECT_EQ(headless_console().find("Graphics error"), std::string::npos);
 }
 
-TEST(DesktopStartup, GraphicsFailureAfterTitleScreenEndsWithStatusOne)
+TEST(ShellStartup, GraphicsFailureAfterTitleScreenEndsWithStatusOne)
 {
     temp_cwd dir; // no data file: the default loco after one more key
     headless_start();

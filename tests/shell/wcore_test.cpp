@@ -99,7 +99,7 @@ void expect_stored_events(double w)
     }
 }
 
-TEST(AnalysisDriver, ReturnAtFirstAngleSweepsInMidGear)
+TEST(ShellDriver, ReturnAtFirstAngleSweepsInMidGear)
 {
     run_with({"O", "\r", "99\r", "q"});
     EXPECT_FALSE(graph_active());
@@ -116,7 +116,7 @@ TEST(AnalysisDriver, ReturnAtFirstAngleSweepsInMidGear)
     EXPECT_EQ(blue_in(50 + 8 * 15, 450, 639, 457), 0);
 }
 
-TEST(AnalysisDriver, NinetyNineFirstDrawsTheFrameOnly)
+TEST(ShellDriver, NinetyNineFirstDrawsTheFrameOnly)
 {
     run_with({"O", "99\r", "q"});
     EXPECT_GT(column_count(63, 47, 239, RED), 50) << "the frame";
@@ -129,14 +129,14 @@ TEST(AnalysisDriver, NinetyNineFirstDrawsTheFrameOnly)
     EXPECT_EQ(headless_keys_waiting(), 0);
 }
 
-TEST(AnalysisDriver, LargerAngleEndsButStays)
+TEST(ShellDriver, LargerAngleEndsButStays)
 {
     run_with({"O", "120\r", "q"});
     EXPECT_TRUE(text_at(50, 335, "120", BLUE));
     EXPECT_EQ(blue_in(64, 48, 574, 238), 0);
 }
 
-TEST(AnalysisDriver, FiveAnglesFillFiveRows)
+TEST(ShellDriver, FiveAnglesFillFiveRows)
 {
     const char* typed[] = {"0", "10", "-10", "20", "-20"};
     run_with({"O", "0\r", "10\r", "-10\r", "20\r", "-20\r", "q"});
@@ -150,7 +150,7 @@ TEST(AnalysisDriver, FiveAnglesFillFiveRows)
     EXPECT_TRUE(text_at(50, 450, "any key to quit", BLUE));
 }
 
-TEST(AnalysisDriver, NegativeAngleFillsArraysInTravelOrder)
+TEST(ShellDriver, NegativeAngleFillsArraysInTravelOrder)
 {
     run_with({"O", "-15\r", "99\r", "q"});
     // Index i holds crank angle -i of the stored sweep, every one of them.
@@ -167,7 +167,7 @@ TEST(AnalysisDriver, NegativeAngleFillsArraysInTravelOrder)
     EXPECT_GT(posn_d[1], posn_d[0]) << "index 1 is the first degree of travel";
 }
 
-TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
+TEST(ShellDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
 {
     constexpr int FRAMES = 7;
     start_gear();
@@ -196,7 +196,7 @@ TEST(AnalysisDriver, MovingPictureStopsAfterTheFrameAndDropsTheKey)
 
 // F12 during the moving picture is taken when the animation polls the keys,
 // after it has erased the frame; the file must hold the frame on show.
-TEST(AnalysisDriver, ScreenshotInTheMovingPictureHoldsTheFrameOnShow)
+TEST(ShellDriver, ScreenshotInTheMovingPictureHoldsTheFrameOnShow)
 {
     constexpr int SHOT_FRAME = 3, FRAMES = 5;
     temp_cwd dir;
@@ -228,7 +228,7 @@ void expect_golden(const char* name)
     expect_screen_matches(GOLDEN_DIR, ACTUAL_DIR, name);
 }
 
-TEST(AnalysisDriver, WholeOvalRunDefaultLoco)
+TEST(ShellDriver, WholeOvalRunDefaultLoco)
 {
     run_with({"O", "0\r", "15\r", "-15\r", "99\r", "q"});
     EXPECT_TRUE(text_at(

@@ -61,7 +61,7 @@ const event_case cases[] = {
     {"never opens, exhaust clearance", {20, 30, -1}, 27, -3, false},
 };
 
-TEST(ValveEvents, HarmonicMotionGivesTheClosedForms)
+TEST(StudyValveEvents, HarmonicMotionGivesTheClosedForms)
 {
     for (const event_case& c : cases) {
         harmonic h = c.h;
@@ -97,7 +97,7 @@ TEST(ValveEvents, HarmonicMotionGivesTheClosedForms)
     }
 }
 
-TEST(ValveEvents, ValveThatNeverReachesTheExhaustEdgeHasNoRelease)
+TEST(StudyValveEvents, ValveThatNeverReachesTheExhaustEdgeHasNoRelease)
 {
     harmonic h{20, 30, 1};
     double v[361], p[361];

@@ -25,6 +25,8 @@ constexpr double SUM_TOL = 1e-12;      // percentage points: a sum of two differ
 constexpr double POS_TOL = 1e-9;       // length units: a converged position
 constexpr double RESIDUAL_TOL = 1e-9;  // length units: 360 residuals summed
 constexpr double LONG_ROD_TOL = 1e-13; // length units: cos 90° rounds to 6e-17, times ab
+constexpr double SHRINK_TOL = 0.1;     // unitless ratio: the 1/db law holds this well for long rods
+constexpr double VANISHED = 1e-4;      // percentage points: the rod's part of a near-endless rod
 constexpr double D2R = pi / 180;
 
 // Angular difference in (-180, 180], so that 179.9 and -179.9 are 0.2 apart.
@@ -50,7 +52,7 @@ const fit_case fit_cases[] = {
     {-0.25, 45, 123.4, 6, 1, 7}, {4, 0, 0, 10, 6, 360},       {0, 0, 0, 0, 0, 360},
 };
 
-TEST(Harmonic, FitReturnsTheFirstHarmonicWhateverTheHigherOnes)
+TEST(StudyHarmonic, FitReturnsTheFirstHarmonicWhateverTheHigherOnes)
 {
     for (const fit_case& c : fit_cases) {
         SCOPED_TRACE("mean " + std::to_string(c.mean) + " amplitude " + std::to_string(c.amp) +
@@ -123,7 +125,7 @@ const rod_case rod_cases[] = {
     {"steam side reversed", {0, 100, 20 - 180}, 27, 320, 1660},
 };
 
-TEST(Explain, RodPartOfAHarmonicValveIsTheClosedForm)
+TEST(StudyExplain, RodPartOfAHarmonicValveIsTheClosedForm)
 {
     for (const rod_case& c : rod_cases) {
         SCOPED_TRACE(c.what);
@@ -134,7 +136,7 @@ TEST(Explain, RodPartOfAHarmonicValveIsTheClosedForm)
     }
 }
 
-TEST(Explain, RodPartVanishesAsTheRodGrowsLong)
+TEST(StudyExplain, RodPartVanishesAsTheRodGrowsLong)
 {
     const harmonic h{0, 110, 28};
     const double ab = 320, lap = 27;
@@ -143,14 +145,14 @@ TEST(Explain, RodPartVanishesAsTheRodGrowsLong)
     for (double ratio : {100.0, 1000.0}) {
         const double now = rod_part_of(h, ab, ratio * ab, lap);
         // The rod's shortfall ab² sin² φ / 2db makes the part shrink as 1/db.
-        EXPECT_NEAR(before / now, 10, 0.1) << ratio;
+        EXPECT_NEAR(before / now, 10, SHRINK_TOL) << ratio;
         before = now;
     }
-    EXPECT_LT(std::fabs(rod_part_of(h, ab, 1e6 * ab, lap)), 1e-4);
+    EXPECT_LT(std::fabs(rod_part_of(h, ab, 1e6 * ab, lap)), VANISHED);
 }
 
 // The harmonic valve drives the same crosshead the gear does, ahead and astern.
-TEST(Explain, CrossheadIsTheGearsAndKeepsItsDigitsOnALongRod)
+TEST(StudyExplain, CrossheadIsTheGearsAndKeepsItsDigitsOnALongRod)
 {
     const locodata loco = builtin_loco();
     auto sg = std::make_unique<study_gear>();
@@ -171,7 +173,7 @@ TEST(Explain, CrossheadIsTheGearsAndKeepsItsDigitsOnALongRod)
 // The split on the built-in loco: the total is notch's difference, the rod's
 // part is the closed form for the fitted eccentric, and the harmonic stays
 // within the reported departure of the true motion at every degree.
-TEST(Explain, BuiltInLocoAgreesWithNotchAndTheMotion)
+TEST(StudyExplain, BuiltInLocoAgreesWithNotchAndTheMotion)
 {
     const locodata loco = builtin_loco();
     auto sg = std::make_unique<study_gear>();
@@ -225,7 +227,7 @@ TEST(Explain, BuiltInLocoAgreesWithNotchAndTheMotion)
     }
 }
 
-TEST(Explain, AbsentCutOffAndUnassembledGearAreValues)
+TEST(StudyExplain, AbsentCutOffAndUnassembledGearAreValues)
 {
     locodata loco = builtin_loco();
     loco.lap = 40; // more than lap + lead at mid gear: the port never opens there
@@ -277,7 +279,7 @@ const verdict_case verdict_cases[] = {
      "The port at either end never opens at this angle"},
 };
 
-TEST(Explain, VerdictNamesTheLargerPartInWords)
+TEST(StudyExplain, VerdictNamesTheLargerPartInWords)
 {
     for (const verdict_case& c : verdict_cases) {
         SCOPED_TRACE(c.says);

@@ -24,7 +24,7 @@ constexpr double PORT_SLACK = 1e-6; // length units: the program's own solver er
 constexpr double PORT_GAIN = 0.01;  // length units: true peak above the best whole degree
 constexpr double CUT_TOL = 0.01;    // percent: straight-line interpolation against the root
 
-TEST(Notch, AgreesWithTheEventsRowAtEveryAngle)
+TEST(StudyNotch, AgreesWithTheEventsRowAtEveryAngle)
 {
     headless_start();
     locodata& rec = use_default_loco();

@@ -1,10 +1,15 @@
-// The built-in loco's reference values: the gear setting and the events row at
-// mid gear and 15 degrees either way, as the program computed them before the
-// study core was carved out of it. The program's solver must give them to the
-// last digit; the converged study, to the program's own accuracy.
+// The built-in loco's stored events run (every row of default.events.txt), as
+// the program computed it before the study core was carved out of it. The
+// program's solver must give it to the last digit; the converged study, to the
+// program's own accuracy, from the same gear setting as the program's.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "geometry/gear.h"
 #include "geometry/revolution.h"
@@ -13,6 +18,7 @@
 #include "platform/headless.h"
 #include "study/notch.h"
 #include "study/valve_events.h"
+#include "tests/support/files.h"
 #include "tests/support/locos.h"
 
 namespace
@@ -27,34 +33,55 @@ struct reference_row {
     double maxdie;
 };
 
-const reference_row rows[] = {
-    {0,
-     {3.9504932517623388, 3.9504932517623956},
-     {3.9504932517623388, 3.9504932517623956},
-     {5.8990185998074018, 6.6525617052492976},
-     1.4395778420449292},
-    {15,
-     {3.9362756241584407, 3.9378617399636369},
-     {26.644481079406319, 32.76693899711961},
-     {72.875629454148012, 73.96927722527343},
-     128.46929735463692},
-    {-15,
-     {3.9650833031594175, 3.9636605914442953},
-     {29.659479004535854, 36.719108596338742},
-     {77.040031156055079, 76.920781348468935},
-     148.30615195140081},
-};
-
-TEST(Reference, BuiltInLocoSettingAndEvents)
+// The rows of a stored events run, each column found by its header name so
+// that a column moved or renamed in the file fails here rather than being
+// read as another.
+std::vector<reference_row> stored_rows(const std::string& path)
 {
+    std::istringstream in(slurp(path.c_str()));
+    std::string header;
+    std::getline(in, header);
+    std::map<std::string, std::size_t> column;
+    std::istringstream names(header);
+    for (std::string n; names >> n;)
+        column.emplace(n, column.size());
+    const char* const wanted[] = {"angle",     "front_lead", "front_port", "front_cut",
+                                  "back_lead", "back_port",  "back_cut",   "maxdie"};
+    bool complete = column.size() == std::size(wanted);
+    for (const char* n : wanted)
+        complete &= column.count(n) == 1;
+    EXPECT_TRUE(complete) << "unexpected columns in " << path << ": " << header;
+    std::vector<reference_row> rows;
+    if (!complete)
+        return rows;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::vector<double> v;
+        for (double d; fields >> d;)
+            v.push_back(d);
+        EXPECT_TRUE(fields.eof() && v.size() == column.size()) << "not a row: " << line;
+        if (v.size() != column.size())
+            continue;
+        auto at = [&](const char* n) { return v[column.at(n)]; };
+        rows.push_back({at("angle"),
+                        {at("front_lead"), at("back_lead")},
+                        {at("front_port"), at("back_port")},
+                        {at("front_cut"), at("back_cut")},
+                        at("maxdie")});
+    }
+    return rows;
+}
+
+TEST(StudyReference, BuiltInLocoEventsEqualTheStoredRun)
+{
+    const std::vector<reference_row> rows = stored_rows(REFERENCE_DIR "/default.events.txt");
+    // Mid gear and both directions at least: a short file is a lost reference.
+    ASSERT_GE(rows.size(), 3u);
+
     headless_start();
     locodata& rec = use_default_loco();
     backset();
     incline();
-    EXPECT_EQ(b, -89.125284488532955);
-    EXPECT_EQ(zr, 1414.1074689157022);
-    EXPECT_EQ(incl, -0.012700611893814625);
-    EXPECT_EQ(wmid, 1.5144093608279316);
 
     auto sg = std::make_unique<study_gear>();
     auto rev = std::make_unique<revolution>();

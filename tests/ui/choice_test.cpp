@@ -62,11 +62,11 @@ void PrintTo(const choose_case& c, std::ostream* os)
     *os << c.name;
 }
 
-class DesktopChoose : public testing::TestWithParam<choose_case>
+class UiChoose : public testing::TestWithParam<choose_case>
 {
 };
 
-TEST_P(DesktopChoose, ReturnsTheAllowedKeyInUpperCase)
+TEST_P(UiChoose, ReturnsTheAllowedKeyInUpperCase)
 {
     headless_start();
     for (const key& kk : GetParam().keys) {
@@ -80,11 +80,11 @@ TEST_P(DesktopChoose, ReturnsTheAllowedKeyInUpperCase)
     EXPECT_EQ(headless_console(), ""); // nothing shown, not even the answer
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DesktopChoose, testing::ValuesIn(CHOOSE_CASES),
+INSTANTIATE_TEST_SUITE_P(Table, UiChoose, testing::ValuesIn(CHOOSE_CASES),
                          [](const testing::TestParamInfo<choose_case>& i) { return i.param.name; });
 
 // Input that ends without an allowed key ends the program instead of waiting for ever.
-TEST(DesktopChooseEnd, EndOfInputEndsProgram)
+TEST(UiChooseEnd, EndOfInputEndsProgram)
 {
     headless_start();
     headless_push_keys("xq");
@@ -96,7 +96,7 @@ TEST(DesktopChooseEnd, EndOfInputEndsProgram)
     }
 }
 
-TEST(DesktopSetGraph, SuccessTurnsGraphicsOn)
+TEST(UiSetGraph, SuccessTurnsGraphicsOn)
 {
     headless_start();
     EXPECT_EQ(set_graph(), 1);
@@ -111,7 +111,7 @@ struct fail_case {
 };
 
 // Both failure paths: exact text, graphics down, one key waited for, status 1.
-TEST(DesktopSetGraph, FailurePathsSayWhyWaitAndEnd)
+TEST(UiSetGraph, FailurePathsSayWhyWaitAndEnd)
 {
     const fail_case cases[] = {
         {1, "This program requires EGA or VGA graphics driver in graphics libPress any key"},

@@ -58,7 +58,7 @@ struct NumCase {
     int left; // keys still unread after the entry
 };
 
-TEST(AnalysisField, RealEntry)
+TEST(UiField, RealEntry)
 {
     const double old = 3.25;
     const NumCase cases[] = {
@@ -95,7 +95,7 @@ TEST(AnalysisField, RealEntry)
     }
 }
 
-TEST(AnalysisField, TextEntry)
+TEST(UiField, TextEntry)
 {
     struct Case {
         int n;
@@ -124,7 +124,7 @@ TEST(AnalysisField, TextEntry)
     }
 }
 
-TEST(AnalysisField, TypedTextShownAndRubbedOut)
+TEST(UiField, TypedTextShownAndRubbedOut)
 {
     keys("", "\r");
     double v = 1;
@@ -189,7 +189,7 @@ template <class F> Shot labelled(F call, const char* label)
     return s;
 }
 
-TEST(AnalysisField, LabelsShowElevenCharactersOfTheValue)
+TEST(UiField, LabelsShowElevenCharactersOfTheValue)
 {
     struct Case {
         double value;
@@ -216,7 +216,7 @@ TEST(AnalysisField, LabelsShowElevenCharactersOfTheValue)
     EXPECT_EQ(piston, -1);
 }
 
-TEST(AnalysisField, NothingTypedEndsTheProgramNotTheEntry)
+TEST(UiField, NothingTypedEndsTheProgramNotTheEntry)
 {
     // Plain headless queue: a key it was already holding is dropped, then input ends.
     headless_graphics();

@@ -41,11 +41,11 @@ std::ostream& operator<<(std::ostream& os, const int_case& c)
     return os << c.name;
 }
 
-class BoxkitPromptInt : public ::testing::TestWithParam<int_case>
+class UiPromptInt : public ::testing::TestWithParam<int_case>
 {
 };
 
-TEST_P(BoxkitPromptInt, StoresOrKeepsAndAsksAgainOnLetters)
+TEST_P(UiPromptInt, StoresOrKeepsAndAsksAgainOnLetters)
 {
     const int_case& c = GetParam();
     headless_start();
@@ -60,7 +60,7 @@ TEST_P(BoxkitPromptInt, StoresOrKeepsAndAsksAgainOnLetters)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, BoxkitPromptInt,
+    Table, UiPromptInt,
     ::testing::Values(int_case{"ReturnKeeps", "\n", 5, 5, 1}, int_case{"Number", "42\n", 5, 42, 1},
                       int_case{"Negative", "-17\n", 5, -17, 1},
                       int_case{"LettersAskAgain", "abc\n12\n", 5, 12, 2},
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       int_case{"InputEndsAfterBadLine", "zz\n", 5, 5, 2}),
     [](const ::testing::TestParamInfo<int_case>& i) { return std::string(i.param.name); });
 
-TEST(BoxkitPrompt, LongNumberLeavesItsRestForTheNextRead)
+TEST(UiPrompt, LongNumberLeavesItsRestForTheNextRead)
 {
     headless_start();
     headless_push_keys("123456789\n");
@@ -97,11 +97,11 @@ std::ostream& operator<<(std::ostream& os, const real_case& c)
     return os << c.name;
 }
 
-class BoxkitPromptReal : public ::testing::TestWithParam<real_case>
+class UiPromptReal : public ::testing::TestWithParam<real_case>
 {
 };
 
-TEST_P(BoxkitPromptReal, DoubleAndFloatAgree)
+TEST_P(UiPromptReal, DoubleAndFloatAgree)
 {
     const real_case& c = GetParam();
     headless_start();
@@ -123,7 +123,7 @@ TEST_P(BoxkitPromptReal, DoubleAndFloatAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, BoxkitPromptReal,
+    Table, UiPromptReal,
     ::testing::Values(real_case{"ReturnKeeps", "\n", 2.5, 2.5, 1},
                       real_case{"Number", "12.5\n", 2.5, 12.5, 1},
                       real_case{"TrailingLettersIgnored", "0.25xy\n", 2.5, 0.25, 1},
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       real_case{"InputEndedKeeps", "", 2.5, 2.5, 1}),
     [](const ::testing::TestParamInfo<real_case>& i) { return std::string(i.param.name); });
 
-TEST(BoxkitPrompt, TextReplacedUpToLineEndOrKept)
+TEST(UiPrompt, TextReplacedUpToLineEndOrKept)
 {
     struct {
         const char* input;
@@ -158,7 +158,7 @@ TEST(BoxkitPrompt, TextReplacedUpToLineEndOrKept)
     }
 }
 
-TEST(BoxkitPrompt, TextLongLineLeavesRest)
+TEST(UiPrompt, TextLongLineLeavesRest)
 {
     headless_start();
     headless_push_keys("abcdefghijklmnopqrstuvwxyz0123\nnext\n");
@@ -169,7 +169,7 @@ TEST(BoxkitPrompt, TextLongLineLeavesRest)
     EXPECT_STREQ(second, "23");
 }
 
-TEST(BoxkitPrompt, FilenameTakesFirstWordAndDropsTheLine)
+TEST(UiPrompt, FilenameTakesFirstWordAndDropsTheLine)
 {
     headless_start();
     headless_push_keys("first second third\nnext\n");
@@ -180,7 +180,7 @@ TEST(BoxkitPrompt, FilenameTakesFirstWordAndDropsTheLine)
     EXPECT_STREQ(filename(), "next");
 }
 
-TEST(BoxkitPrompt, FilenameSharesOneBufferAndCutsAt24)
+TEST(UiPrompt, FilenameSharesOneBufferAndCutsAt24)
 {
     headless_start();
     headless_push_keys("  abcdefghijklmnopqrstuvwxyz\nb\n");
@@ -191,7 +191,7 @@ TEST(BoxkitPrompt, FilenameSharesOneBufferAndCutsAt24)
     EXPECT_STREQ(second, "b");
 }
 
-TEST(BoxkitPrompt, FilenameEndsCleanlyWhenInputEnds)
+TEST(UiPrompt, FilenameEndsCleanlyWhenInputEnds)
 {
     headless_start();
     headless_push_keys("\n   \n");
