@@ -8,6 +8,7 @@
 
 #include "base/angles.h"
 #include "geometry/gear.h"
+#include "geometry/linkage.h"
 #include "model/crank.h"
 #include "model/loco.h"
 #include "platform/console.h"
@@ -79,8 +80,9 @@ static void setup()
     xq = l.db - l.qf;
     yq = l.fa;
     yc = -l.d1c;
-    xp = l.db - l.pk;
-    yp = l.ka;
+    const frame_point p = trunnion_of(l);
+    xp = p.x;
+    yp = p.y;
     const double in_phase = l.ab * l.eg / l.es;
     const double total = l.lap * 2;
     const double out_phase = std::sqrt(total * total - in_phase * in_phase);

@@ -11,6 +11,7 @@
 
 #include "base/angles.h"
 #include "geometry/gear.h"
+#include "geometry/linkage.h"
 #include "model/loco.h"
 #include "platform/graphics.h"
 #include "ui/field.h"
@@ -162,9 +163,9 @@ void dalby()
         // eg >= lap + lead makes es >= ab; max() keeps a rounding below zero out of sqrt.
         d.d1c = (std::sqrt(std::max(0.0, d.es * d.es - r.ab * r.ab)) + d.es) / 2 - r.ka;
         // Union link from c0 = (dd1, -d1c) to s0 = (db - pk - eh, ka - es), old ka.
-        double sx = r.db - r.pk - r.eh;
-        d.cs =
-            std::sqrt((r.ka - d.es + d.d1c) * (r.ka - d.es + d.d1c) + (r.dd1 - sx) * (r.dd1 - sx));
+        const frame_point p = trunnion_of(r);
+        double sx = p.x - r.eh;
+        d.cs = std::sqrt((p.y - d.es + d.d1c) * (p.y - d.es + d.d1c) + (r.dd1 - sx) * (r.dd1 - sx));
         // Trunnion at the height of e at dead centre: the radius rod lies level in mid gear.
         d.ka = r.piston * std::sqrt(d.eg * d.eg - a * a) + r.yg;
         d.tm = r.fa - d.ka;

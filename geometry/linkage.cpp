@@ -33,6 +33,12 @@ static bool seek_slope(double xs, double ys, double xl, double yl, double dxl, d
 
 // --- public routines ---
 
+// p = (db - pk, ka): the axle centre a stands at (db, 0).
+frame_point trunnion_of(const locodata& r)
+{
+    return {r.db - r.pk, r.ka};
+}
+
 // A model of the record with the setting still to be made.
 gear_model gear_new(const locodata& loco)
 {
@@ -48,7 +54,7 @@ bool gear_ro(gear_model& g, int criterion)
     assert((criterion == 1 || criterion == 2) && "the ro criterion is 1 or 2");
     clear_fault(g);
     const locodata& r = g.loco;
-    double yp = r.ka;
+    double yp = trunnion_of(r).y;
     double ap = std::sqrt(yp * yp + r.pk * r.pk);
     double first_guess = (ap - r.pr + r.ao) * 1.05;
     double second_guess = (r.pr + ap - r.ao) * 0.95;
@@ -82,7 +88,8 @@ double gear_errn(double ro, void* ctx)
 {
     gear_model& g = *static_cast<gear_model*>(ctx);
     const locodata& r = g.loco;
-    double xp = r.db - r.pk, yp = r.ka;
+    const frame_point p = trunnion_of(r);
+    double xp = p.x, yp = p.y;
     double ohm = std::atan(2 * std::sqrt(r.db * r.db - r.ab * r.ab / 4) / r.ab);
     double ar = std::sqrt(ro * ro - r.ao * r.ao);
     double xr2, yr2;
@@ -148,7 +155,8 @@ bool gear_incline(gear_model& g)
 {
     clear_fault(g);
     const locodata& r = g.loco;
-    double xp = r.db - r.pk, yp = r.ka;
+    const frame_point p = trunnion_of(r);
+    double xp = p.x, yp = p.y;
     double xq = r.db - r.qf, yq = r.fa;
     double ye_, xe_;
     if (!mid_gear_ye(g, "INCLINE", &ye_) || !mid_gear_xe(g, ye_, "INCLINE", &xe_))
@@ -198,8 +206,9 @@ void gear_fix(gear_model& g)
     const locodata& r = g.loco;
     g.xq = r.db - r.qf;
     g.yq = r.fa;
-    g.xp = r.db - r.pk;
-    g.yp = r.ka;
+    const frame_point p = trunnion_of(r);
+    g.xp = p.x;
+    g.yp = p.y;
 }
 
 // The lifting arm turned by w + wmid: a positive angle lowers its end.
@@ -348,7 +357,8 @@ static void clear_fault(gear_model& g)
 static bool r_at(gear_model& g, double dist, double* xr_, double* yr_)
 {
     const locodata& r = g.loco;
-    if (!seek(1, r.db - r.pk, r.ka, r.pr, r.db, 0, dist, xr_, yr_))
+    const frame_point p = trunnion_of(r);
+    if (!seek(1, p.x, p.y, r.pr, r.db, 0, dist, xr_, yr_))
         return seek_fault(g);
     return true;
 }
@@ -368,12 +378,12 @@ static bool mid_gear_ye(gear_model& g, const char* where, double* ye_)
 static bool mid_gear_xe(gear_model& g, double ye_, const char* where, double* xe_)
 {
     const locodata& r = g.loco;
-    double yp = r.ka;
-    double run2 = r.eh * r.eh - (ye_ - yp) * (ye_ - yp);
+    const frame_point p = trunnion_of(r);
+    double run2 = r.eh * r.eh - (ye_ - p.y) * (ye_ - p.y);
     if (!(run2 >= 0))
         return cannot_assemble(g, "radius rod eh cannot reach from e to the trunnion height",
                                where);
-    *xe_ = r.db - r.pk - std::sqrt(run2);
+    *xe_ = p.x - std::sqrt(run2);
     return true;
 }
 

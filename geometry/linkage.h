@@ -41,6 +41,14 @@ struct gear_model {
     gear_fault fault;              // the last failure
 };
 
+// A point of the frame (model frame, lengths).
+struct frame_point {
+    double x, y;
+};
+
+// The trunnion p, the link's fixed pivot: pk in front of the axle centre a,
+// ka above the line of stroke.
+frame_point trunnion_of(const locodata& r);
 // A model of `loco` with nothing yet set.
 gear_model gear_new(const locodata& loco);
 // Computes the eccentric-rod length loco.ro by criterion 1 (equal total swing of

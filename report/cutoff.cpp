@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "model/loco.h"
+#include "report/commands.h"
 #include "report/format.h"
 #include "report/loco_source.h"
-#include "report/setup.h"
+#include "report/option_checks.h"
 #include "report/study_out.h"
 #include "study/cutoff.h"
 
@@ -125,8 +126,8 @@ static std::string table_row(const cut_point& p)
         row += " " + table_number(v.ok, v.lead[k], 8, 3);
     for (int k = 0; k < 2; k++)
         row += " " + table_number(v.ok, v.port[k], 8, 3);
-    row += " " + table_number(v.ok, v.cut[0] - v.cut[1], 9, 4);
-    row += " " + table_number(v.ok, v.port[0] - v.port[1], 9, 3);
+    row += " " + table_number(v.ok, v.cut_imbalance, 9, 4);
+    row += " " + table_number(v.ok, v.port_imbalance, 9, 3);
     return row + "  " + p.text;
 }
 
@@ -142,8 +143,8 @@ static std::string csv_row(const cut_point& p)
         row += "," + csv_number(v.ok, v.lead[k]);
     for (int k = 0; k < 2; k++)
         row += "," + csv_number(v.ok, v.port[k]);
-    row += "," + csv_number(v.ok, v.cut[0] - v.cut[1]);
-    row += "," + csv_number(v.ok, v.port[0] - v.port[1]);
+    row += "," + csv_number(v.ok, v.cut_imbalance);
+    row += "," + csv_number(v.ok, v.port_imbalance);
     return row + "," + csv_text(p.text);
 }
 
@@ -152,8 +153,8 @@ static nlohmann::json json_row(const cut_point& p)
 {
     nlohmann::json j = cut_json(p);
     const cut_values v = cut_values_of(p);
-    j["cut_imbalance"] = json_number(v.ok, v.cut[0] - v.cut[1]);
-    j["port_imbalance"] = json_number(v.ok, v.port[0] - v.port[1]);
+    j["cut_imbalance"] = json_number(v.ok, v.cut_imbalance);
+    j["port_imbalance"] = json_number(v.ok, v.port_imbalance);
     j["status"] = p.text;
     return j;
 }

@@ -13,17 +13,17 @@
 
 #include "model/loco.h"
 #include "model/record.h"
+#include "report/commands.h"
 #include "report/format.h"
 #include "report/loco_source.h"
-#include "report/setup.h"
+#include "report/option_checks.h"
 #include "report/study_out.h"
 #include "shell/datafile.h"
 #include "study/equalise.h"
 
 // --- constants ---
 
-static constexpr double DEFAULT_SPAN = 0.05; // default bounds: this fraction either side
-static constexpr int PROGRESS_EVERY = 25;    // evaluations between plain progress lines
+static constexpr int PROGRESS_EVERY = 25; // evaluations between plain progress lines
 static constexpr int MAX_EVALS_LIMIT = 100000;
 
 static const char* const OBJECTIVE_TEXT =
@@ -183,10 +183,7 @@ static eq_options study_options(const equalise_options& opt)
         for (int j : eo.vary)
             if (j == i)
                 bad_input("--vary names " + name + " twice");
-        const double v = x->*dimension_at(i).member;
-        eo.vary.push_back(i);
-        eo.lower.push_back(v - DEFAULT_SPAN * std::fabs(v));
-        eo.upper.push_back(v + DEFAULT_SPAN * std::fabs(v));
+        eq_vary(eo, *x, i);
     }
     std::vector<bool> bounded(eo.vary.size(), false);
     for (const std::string& b : opt.bounds) {

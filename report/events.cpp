@@ -13,7 +13,9 @@
 #include "geometry/revolution.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "report/commands.h"
 #include "report/loco_source.h"
+#include "report/option_checks.h"
 #include "report/setup.h"
 
 struct events_options {

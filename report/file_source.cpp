@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "model/record.h"
-#include "report/loco_source.h"
-#include "report/setup.h"
+#include "report/commands.h"
+#include "report/option_checks.h"
 #include "shell/datafile.h"
 
 // --- constants ---
@@ -56,57 +56,57 @@ file_records read_all_records(const std::string& text)
 
 // Adds the data-file options; --loco and --file name different kinds of file.
 // A subcommand that gives --title a meaning of its own chooses by --record only.
-void add_file_options(CLI::App* sub, loco_source& src)
+void add_file_options(CLI::App* sub, std::string& file, int& record, std::string& title)
 {
     const bool by_title = sub->get_option_no_throw("--title") == nullptr;
-    CLI::Option* file =
-        sub->add_option("--file", src.file,
+    CLI::Option* file_opt =
+        sub->add_option("--file", file,
                         by_title ? "data file of loco records; the record is chosen by --record "
                                    "or --title (default: the first)"
                                  : "data file of loco records; the record is chosen by --record "
                                    "(default: the first)")
             ->check(file_name());
-    CLI::Option* rec = sub->add_option("--record", src.record,
+    CLI::Option* rec = sub->add_option("--record", record,
                                        "with --file: the N-th readable record, counting from 1")
                            ->transform(whole_number(1, INT_MAX));
-    rec->needs(file);
+    rec->needs(file_opt);
     if (by_title) {
-        CLI::Option* title =
-            sub->add_option("--title", src.title, "with --file: the first record with this title");
-        title->needs(file);
-        rec->excludes(title);
+        CLI::Option* title_opt =
+            sub->add_option("--title", title, "with --file: the first record with this title");
+        title_opt->needs(file_opt);
+        rec->excludes(title_opt);
     }
     if (CLI::Option* loco = sub->get_option_no_throw("--loco"))
-        loco->excludes(file);
+        loco->excludes(file_opt);
 }
 
 // Fills x from the chosen record of the data file, or ends the run with status 2.
-void load_file_record(const loco_source& src)
+void load_file_record(const std::string& file, int record, const std::string& title)
 {
-    const file_records all = read_all_records(read_data_file(src.file));
-    const char* path = src.file.c_str();
+    const file_records all = read_all_records(read_data_file(file));
+    const char* path = file.c_str();
     const std::string stopped = all.stop.empty() ? "" : " (reading stopped at " + all.stop + ")";
 
-    if (!src.title.empty()) {
+    if (!title.empty()) {
         int found = 0, first = 0;
         for (std::size_t i = 0; i < all.recs.size(); i++)
-            if (src.title == all.recs[i].name && found++ == 0)
+            if (title == all.recs[i].name && found++ == 0)
                 first = static_cast<int>(i);
         if (found == 0) {
             std::fprintf(stderr, "walschaerts-report: %s: no readable record titled %s%s\n", path,
-                         printable(src.title.c_str()).c_str(), stopped.c_str());
+                         printable(title.c_str()).c_str(), stopped.c_str());
             throw CLI::RuntimeError(STATUS_BAD_INPUT);
         }
         if (found > 1)
             std::fprintf(stderr,
                          "walschaerts-report: warning: %s holds %d records titled %s; "
                          "using the first, record %d\n",
-                         path, found, printable(src.title.c_str()).c_str(), first + 1);
+                         path, found, printable(title.c_str()).c_str(), first + 1);
         *x = all.recs[first];
         return;
     }
 
-    const int n = src.record > 0 ? src.record : 1;
+    const int n = record > 0 ? record : 1;
     if (n > static_cast<int>(all.recs.size())) {
         std::fprintf(stderr, "walschaerts-report: %s: no record %d; %zu readable%s\n", path, n,
                      all.recs.size(), stopped.c_str());

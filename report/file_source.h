@@ -12,8 +12,6 @@ namespace CLI
 class App;
 }
 
-struct loco_source;
-
 // Every readable record of a data-file text in file order, and where and why
 // the reading stopped: `stop` is empty at the end of the text, otherwise
 // "record N: <reason>".
@@ -27,11 +25,10 @@ file_records read_all_records(const std::string& text);
 // otherwise says why on standard error ("cannot read FILE: Is a directory")
 // and ends the run with status 2.
 std::string read_data_file(const std::string& path);
-// Adds --file, --record and --title to a subcommand beside --loco.
-void add_file_options(CLI::App* sub, loco_source& src);
-// Fills x from the record that --record (default 1) or --title names; on a file
-// that cannot be read or a record that is not there, says why on standard
-// error and ends with status 2.
-void load_file_record(const loco_source& src);
-// Registers the list subcommand.
-void add_list_command(CLI::App& app);
+// Adds --file, --record and --title to a subcommand beside --loco, into
+// `file`, `record` and `title`.
+void add_file_options(CLI::App* sub, std::string& file, int& record, std::string& title);
+// Fills x from the record of `file` that `record` (0: the first) or `title`
+// names; on a file that cannot be read or a record that is not there, says why
+// on standard error and ends with status 2.
+void load_file_record(const std::string& file, int record, const std::string& title);

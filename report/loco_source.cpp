@@ -8,7 +8,7 @@
 #include "model/loco.h"
 #include "model/record.h"
 #include "report/file_source.h"
-#include "report/setup.h"
+#include "report/option_checks.h"
 
 // Adds --loco to a subcommand.
 void add_loco_options(CLI::App* sub, loco_source& src)
@@ -16,14 +16,34 @@ void add_loco_options(CLI::App* sub, loco_source& src)
     sub->add_option("--loco", src.loco_file,
                     "file holding one loco record (data-file format); default: the built-in loco")
         ->check(file_name());
-    add_file_options(sub, src); // --file, --record, --title
+    add_file_options(sub, src.file, src.record, src.title);
+}
+
+// Loco options and the ro criterion, alike on every subcommand.
+void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion)
+{
+    add_loco_options(sub, src);
+    sub->add_option("--ro-criterion", ro_criterion,
+                    "when the record has ro = 0: 1 equal total swing, 2 equal swing at half "
+                    "stroke")
+        ->transform(whole_number(1, 2));
+}
+
+// Gear options and --exhaust-lap, alike on every study subcommand.
+void add_study_options(CLI::App* sub, loco_source& src, int& ro_criterion, double& exlap)
+{
+    sub->add_option("--exhaust-lap", exlap,
+                    "exhaust lap of the valve (length); negative: exhaust clearance")
+        ->capture_default_str()
+        ->transform(finite_angle());
+    add_gear_options(sub, src, ro_criterion);
 }
 
 // Fills x from the chosen source or ends the run with status 2.
 void load_loco(const loco_source& src)
 {
     if (!src.file.empty()) { // a record of a data file
-        load_file_record(src);
+        load_file_record(src.file, src.record, src.title);
         return;
     }
     if (src.loco_file.empty()) {

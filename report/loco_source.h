@@ -10,7 +10,7 @@ class App;
 
 struct loco_source {
     std::string loco_file; // --loco: a file holding one record; empty: the default loco
-    // --file with --record or --title: a record of a data file (report/file_source.cpp)
+    // --file with --record or --title: a record of a data file (report/file_source.h)
     std::string file;
     int record = 0;
     std::string title;
@@ -18,6 +18,12 @@ struct loco_source {
 
 // The options that choose the loco, on one subcommand.
 void add_loco_options(CLI::App* sub, loco_source& src);
+// The options every subcommand takes: where the loco comes from, and the
+// criterion that answers a record with ro = 0.
+void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion);
+// The options of every study on the converged solver: the gear options and
+// the valve's exhaust lap.
+void add_study_options(CLI::App* sub, loco_source& src, int& ro_criterion, double& exlap);
 // Fills the current record x from the source; on a file that cannot be read or
 // a record that does not convert, says why on standard error and ends with
 // status 2.

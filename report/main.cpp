@@ -4,19 +4,8 @@
 
 #include <cstdio>
 
+#include "report/commands.h"
 #include "report/setup.h"
-
-// Subcommands, each defined in its own file.
-void add_setting_command(CLI::App& app);
-void add_sweep_command(CLI::App& app);
-void add_events_command(CLI::App& app);
-void add_list_command(CLI::App& app); // report/file_source.cpp
-void add_notch_command(CLI::App& app);
-void add_cutoff_command(CLI::App& app);
-void add_sensitivity_command(CLI::App& app);
-void add_equalise_command(CLI::App& app);
-void add_explain_command(CLI::App& app);
-void add_plot_command(CLI::App& app);
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig, under cairo's text, keeps its configuration until the process

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "model/loco.h"
+#include "report/commands.h"
 #include "report/format.h"
 #include "report/loco_source.h"
-#include "report/setup.h"
+#include "report/option_checks.h"
 #include "report/study_out.h"
 #include "study/notch.h"
 

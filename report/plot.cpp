@@ -10,8 +10,9 @@
 
 #include "model/loco.h"
 #include "plot/plots.h"
+#include "report/commands.h"
 #include "report/loco_source.h"
-#include "report/setup.h"
+#include "report/option_checks.h"
 #include "report/study_out.h"
 
 // --- constants ---

@@ -2,7 +2,6 @@
 // of each dimension of the record, at chosen lift-arm angles or cut-offs.
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -11,9 +10,10 @@
 
 #include "model/loco.h"
 #include "model/record.h"
+#include "report/commands.h"
 #include "report/format.h"
 #include "report/loco_source.h"
-#include "report/setup.h"
+#include "report/option_checks.h"
 #include "report/study_out.h"
 #include "study/sensitivity.h"
 
@@ -39,7 +39,6 @@ struct sensitivity_options {
 
 static void run_sensitivity(const sensitivity_options& opt);
 static std::vector<double> angles_of(const sensitivity_options& opt);
-static std::vector<int> ranking(const sens_angle& s);
 static std::string cell(const sens_entry& e);
 static void print_table(const std::vector<sens_angle>& res, const sensitivity_options& opt);
 static void print_csv(const std::vector<sens_angle>& res);
@@ -105,34 +104,14 @@ static std::vector<double> angles_of(const sensitivity_options& opt)
     if (opt.percent.empty())
         return opt.angles.empty() ? std::vector<double>{15, -15} : opt.angles;
     auto sg = open_study(opt.ro_criterion);
-    auto rev = std::make_unique<revolution>();
     std::vector<double> out;
-    for (double p : opt.percent) {
-        const double want = std::fabs(p);
-        cut_point pt;
-        cutoff_search(*sg, p > 0 ? 1 : -1, &want, 1, opt.exlap, SCAN_LIMIT, *rev, &pt);
-        if (pt.status != cut_status::ok) {
-            std::fprintf(stderr, "walschaerts-report: no lift-arm angle for %g %% cut-off %s: %s\n",
-                         want, direction_name(pt.dir), pt.text);
-            throw CLI::RuntimeError(1);
-        }
-        out.push_back(pt.at.w);
+    cut_point missing;
+    if (!cutoff_angles(*sg, opt.percent, opt.exlap, out, &missing)) {
+        std::fprintf(stderr, "walschaerts-report: no lift-arm angle for %g %% cut-off %s: %s\n",
+                     missing.percent, direction_name(missing.dir), missing.text);
+        throw CLI::RuntimeError(1);
     }
     return out;
-}
-
-// Dimensions with a reliable effect on the cut-off imbalance, largest first.
-static std::vector<int> ranking(const sens_angle& s)
-{
-    std::vector<int> dims;
-    for (int i = 0; i < DIMENSIONS; i++)
-        if (s.d[i][SE_CUT_IMBALANCE].state == sens_state::reliable)
-            dims.push_back(i);
-    std::stable_sort(dims.begin(), dims.end(), [&s](int a, int b) {
-        return std::fabs(s.d[a][SE_CUT_IMBALANCE].per_unit) >
-               std::fabs(s.d[b][SE_CUT_IMBALANCE].per_unit);
-    });
-    return dims;
 }
 
 // One derivative in the table: the number, or why there is none.
@@ -179,7 +158,7 @@ static void print_table(const std::vector<sens_angle>& res, const sensitivity_op
                 std::printf(" %s", cell(s.d[i][e]).c_str());
             std::printf("\n");
         }
-        const std::vector<int> rank = ranking(s);
+        const std::vector<int> rank = imbalance_ranking(s);
         std::printf("cut-off imbalance (front - back) moved most by:");
         for (std::size_t k = 0; k < rank.size() && k < RANK_SHOWN; k++)
             std::printf(" %s %+.4g%s", dimension_at(rank[k]).name,
@@ -225,7 +204,7 @@ static void print_json(const std::vector<sens_angle>& res, const sensitivity_opt
                     {"per_unit", json_number(d.state == sens_state::reliable, d.per_unit)},
                     {"reliable", STATE_NAME[static_cast<int>(d.state)]}};
             }
-        for (int i : ranking(s))
+        for (int i : imbalance_ranking(s))
             rank.push_back({{"dimension", dimension_at(i).name},
                             {"per_unit", s.d[i][SE_CUT_IMBALANCE].per_unit}});
         j["events"] = base;

@@ -5,6 +5,7 @@
 
 #include "geometry/gear.h"
 #include "model/loco.h"
+#include "report/commands.h"
 #include "report/loco_source.h"
 #include "report/setup.h"
 

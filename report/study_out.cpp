@@ -42,6 +42,9 @@ cut_values cut_values_of(const cut_point& p)
         v.lead[k] = p.at.end[k].lead;
         v.port[k] = p.at.end[k].port;
     }
+    const end_imbalance d = imbalance_of(p.at.end);
+    v.cut_imbalance = d.cut;
+    v.port_imbalance = d.port;
     return v;
 }
 

@@ -12,7 +12,8 @@
 struct cut_values {
     bool ok;
     double angle;
-    double cut[2], lead[2], port[2]; // front, back
+    double cut[2], lead[2], port[2];      // front, back
+    double cut_imbalance, port_imbalance; // front - back
 };
 
 // The study gear of the current record x; a gear that cannot be set is said on

@@ -1,15 +1,17 @@
 // walschaerts-report sweep: every gear point over one revolution at one lift-arm angle.
 #include <CLI/CLI.hpp>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "geometry/gear.h"
+#include "geometry/linkage.h"
 #include "geometry/revolution.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "report/commands.h"
 #include "report/loco_source.h"
+#include "report/option_checks.h"
 #include "report/setup.h"
 
 struct sweep_options {
@@ -52,8 +54,11 @@ static void run_sweep(const sweep_options& opt)
 static void print_row(int crank, double xg)
 {
     const int i = std::abs(crank);
-    const double xp = x->db - x->pk, yp = x->ka;
-    const double die = std::sqrt((xp - xh) * (xp - xh) + (yp - yh) * (yp - yh));
+    gear_model g = gear_new(*x);
+    gear_fix(g);
+    g.pt.xh = xh;
+    g.pt.yh = yh;
+    const double die = gear_die(g);
     std::printf("%d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g "
                 "%.17g %.17g %.17g %.17g\n",
                 crank, posn_d[i], xg, valtrav[i], die, xr, yr, xz, yz, xh, yh, xm, ym, xe, ye, xs,

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "geometry/numeric.h"
 
@@ -68,6 +69,26 @@ void cutoff_search(study_gear& sg, int dir, const double* percent, int n, double
         p.reach_pct = p.reach_w = NAN;
         find_one(c, s, p);
     }
+}
+
+// One search per wanted cut-off, so that each angle is what that cut-off
+// alone gives.
+bool cutoff_angles(study_gear& sg, const std::vector<double>& percent, double exlap,
+                   std::vector<double>& angles, cut_point* missing)
+{
+    auto rev = std::make_unique<revolution>();
+    angles.clear();
+    for (double p : percent) {
+        const double want = std::fabs(p);
+        cut_point pt;
+        cutoff_search(sg, p > 0 ? 1 : -1, &want, 1, exlap, SCAN_LIMIT, *rev, &pt);
+        if (pt.status != cut_status::ok) {
+            *missing = pt;
+            return false;
+        }
+        angles.push_back(pt.at.w);
+    }
+    return true;
 }
 
 // Mean of the two ends' cut-off.

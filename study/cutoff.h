@@ -9,6 +9,8 @@
 // the angle up to that step; where it does not, the point says so.
 #pragma once
 
+#include <vector>
+
 #include "study/notch.h"
 
 constexpr double CUT_TOL = 1e-4;    // the mean cut-off is matched to this (percentage points)
@@ -41,6 +43,12 @@ struct cut_point {
 // caller's workspace. Every point gets a status; nothing here fails as a whole.
 void cutoff_search(study_gear& sg, int dir, const double* percent, int n, double exlap,
                    double max_arm, revolution& rev, cut_point* out);
+// The lift-arm angle of each wanted cut-off, positive forward and negative
+// backward (|percent| is the wanted one), each found alone as cutoff_search
+// finds it within SCAN_LIMIT. False at the first that has none, with its point
+// in *missing; `angles` then holds those found before it.
+bool cutoff_angles(study_gear& sg, const std::vector<double>& percent, double exlap,
+                   std::vector<double>& angles, cut_point* missing);
 // The mean of the front and back cut-off of a solved notch; false when either
 // end has none.
 bool mean_cutoff(const notch_result& r, double* mean);

@@ -102,6 +102,15 @@ void equalise(const locodata& loco, const eq_options& opt, eq_result& out)
     out.evals = w.evals;
 }
 
+// The bounds scale with the value, so a long rod and a short lap move alike.
+void eq_vary(eq_options& opt, const locodata& loco, int dim)
+{
+    const double v = loco.*dimension_at(dim).member;
+    opt.vary.push_back(dim);
+    opt.lower.push_back(v - EQ_SPAN * std::fabs(v));
+    opt.upper.push_back(v + EQ_SPAN * std::fabs(v));
+}
+
 // --- internal routines ---
 
 // The objective of one record; false, with why, when it is infeasible.
@@ -127,9 +136,8 @@ static bool score(eq_work& w, const locodata& rec, std::vector<cut_point>& rows,
                           p.dir > 0 ? "forward" : "backward", p.text);
             return false;
         }
-        const double dc = p.at.end[0].cutoff.pct - p.at.end[1].cutoff.pct;
-        const double dl = p.at.end[0].lead - p.at.end[1].lead;
-        sum += dc * dc + opt.lead_weight * dl * dl;
+        const end_imbalance d = imbalance_of(p.at.end);
+        sum += d.cut * d.cut + opt.lead_weight * d.lead * d.lead;
     }
     if (!std::isfinite(sum)) {
         std::snprintf(why, STATUS_LEN, "the objective is not a finite number");

@@ -20,6 +20,7 @@
 #include "study/cutoff.h"
 
 constexpr double EQ_PENALTY = 1e3; // infeasible: this times (1 + the start's objective)
+constexpr double EQ_SPAN = 0.05;   // default bounds: this fraction of |value| either side
 
 // What to vary and what to aim for.
 struct eq_options {
@@ -47,6 +48,10 @@ struct eq_result {
     std::vector<cut_point> rows_before, rows_after;
 };
 
+// Adds dimension `dim` (model/record.h) to opt.vary with the default bounds:
+// its value in `loco`, EQ_SPAN of its size either side. A value of 0 gets
+// bounds with no room between them.
+void eq_vary(eq_options& opt, const locodata& loco, int dim);
 // Runs the equalisation of `loco`. The new values are rounded to what the data
 // file keeps, and the rounded record is the one scored and returned.
 void equalise(const locodata& loco, const eq_options& opt, eq_result& out);

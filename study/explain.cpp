@@ -85,16 +85,17 @@ void explain_at(study_gear& sg, double w, double exlap, revolution& rev, explain
         return;
     }
     out.solved = true;
-    out.lead_diff = out.real[0].lead - out.real[1].lead;
-    out.has_total = out.real[0].cutoff.found && out.real[1].cutoff.found;
-    out.has_split = out.has_total && out.ideal[0].cutoff.found && out.ideal[1].cutoff.found;
+    const end_imbalance real = imbalance_of(out.real), ideal = imbalance_of(out.ideal);
+    out.lead_diff = real.lead;
+    out.has_total = real.has_cut;
+    out.has_split = out.has_total && ideal.has_cut;
     if (out.has_total)
-        out.total = out.real[0].cutoff.pct - out.real[1].cutoff.pct;
+        out.total = real.cut;
     if (out.has_split) {
-        out.rod_part = out.ideal[0].cutoff.pct - out.ideal[1].cutoff.pct;
+        out.rod_part = ideal.cut;
         out.gear_part = out.total - out.rod_part;
     }
-    out.verdict = verdict_of(out.has_total, out.has_split, out.total, out.rod_part, out.gear_part);
+    explain_judge(out);
     std::snprintf(out.status, STATUS_LEN, "ok");
 }
 
@@ -112,61 +113,15 @@ explain_verdict verdict_of(bool has_total, bool has_split, double total, double 
                                                        : explain_verdict::gear;
 }
 
-// Plain words with the figures that back them; points are percentage points
-// of the stroke, front - back.
-void explain_sentence(const explain_result& r, char* out, int size)
+// The qualifiers say how the two parts stand to each other, for the reader
+// who is told only which is larger.
+void explain_judge(explain_result& r)
 {
-    // Each part's name, capitalised to open a sentence and plain inside one.
-    static const char* const ROD[2] = {"the connecting rod's angularity",
-                                       "The connecting rod's angularity"};
-    static const char* const GEAR[2] = {"the gear's departure from harmonic motion",
-                                        "The gear's departure from harmonic motion"};
-    switch (r.verdict) {
-    case explain_verdict::unsolved:
-        std::snprintf(out, size, "The gear cannot be assembled at this angle: %s.", r.status);
-        return;
-    case explain_verdict::no_cutoff: {
-        const bool f = r.real[0].cutoff.found, b = r.real[1].cutoff.found;
-        std::snprintf(out, size,
-                      "The %s never opens at this angle: there is no cut-off imbalance to explain.",
-                      !f && !b ? "port at either end"
-                      : !f     ? "front port"
-                               : "back port");
-        return;
-    }
-    case explain_verdict::balanced:
-        if (r.has_split && std::fabs(r.rod_part) >= BALANCED_POINTS)
-            std::snprintf(out, size,
-                          "The cut-offs are balanced (%+.2f points): %s cancels %s (%+.2f against "
-                          "%+.2f points).",
-                          r.total, GEAR[0], ROD[0], r.gear_part, r.rod_part);
-        else
-            std::snprintf(out, size, "The cut-offs are balanced (%+.2f points).", r.total);
-        return;
-    case explain_verdict::no_split:
-        std::snprintf(out, size,
-                      "The equivalent harmonic valve never opens its port, so the imbalance of "
-                      "%+.2f points cannot be split between the rod and the gear.",
-                      r.total);
-        return;
-    case explain_verdict::rod:
-    case explain_verdict::gear: {
-        const bool rod = r.verdict == explain_verdict::rod;
-        const double big = rod ? r.rod_part : r.gear_part, small = rod ? r.gear_part : r.rod_part;
-        const char* const* big_name = rod ? ROD : GEAR;
-        const char* const* small_name = rod ? GEAR : ROD;
-        if (big * small >= 0)
-            std::snprintf(out, size,
-                          "%s accounts for most of the imbalance (%+.2f of %+.2f points).",
-                          big_name[1], big, r.total);
-        else
-            std::snprintf(out, size,
-                          "%s accounts for more than the whole imbalance (%+.2f of %+.2f "
-                          "points); %s works against it (%+.2f points).",
-                          big_name[1], big, r.total, small_name[0], small);
-        return;
-    }
-    }
+    r.verdict = verdict_of(r.has_total, r.has_split, r.total, r.rod_part, r.gear_part);
+    r.cancels = r.verdict == explain_verdict::balanced && r.has_split &&
+                std::fabs(r.rod_part) >= BALANCED_POINTS;
+    r.opposed = (r.verdict == explain_verdict::rod || r.verdict == explain_verdict::gear) &&
+                !(r.rod_part * r.gear_part >= 0);
 }
 
 // --- internal routines ---

@@ -41,6 +41,8 @@ struct explain_result {
     double gear_part;     // total - rod_part
     double lead_diff;     // real front - back lead (length); the rod adds none to it
     explain_verdict verdict;
+    bool cancels; // balanced, though the rod's part alone is not: the gear's part cancels it
+    bool opposed; // rod or gear: the smaller part works against the larger
     char status[STATUS_LEN]; // "ok" or the reason and where
 };
 
@@ -59,5 +61,6 @@ void explain_at(study_gear& sg, double w, double exlap, revolution& rev, explain
 // The verdict of a split (has_total and has_split as in explain_result).
 explain_verdict verdict_of(bool has_total, bool has_split, double total, double rod_part,
                            double gear_part);
-// The verdict as one plain sentence with its figures.
-void explain_sentence(const explain_result& r, char* out, int size);
+// The verdict of r's figures (has_total, has_split, total, rod_part,
+// gear_part) into r.verdict, r.cancels and r.opposed.
+void explain_judge(explain_result& r);

@@ -44,6 +44,18 @@ void notch_at(study_gear& sg, double w, double exlap, revolution& rev, notch_res
     std::snprintf(out.status, STATUS_LEN, "ok");
 }
 
+// Each event of the front end less the same of the back.
+end_imbalance imbalance_of(const end_events end[2])
+{
+    end_imbalance d{};
+    d.has_cut = end[0].cutoff.found && end[1].cutoff.found;
+    if (d.has_cut)
+        d.cut = end[0].cutoff.pct - end[1].cutoff.pct;
+    d.lead = end[0].lead - end[1].lead;
+    d.port = end[0].port - end[1].port;
+    return d;
+}
+
 // --- internal routines ---
 
 // The motion between the samples, for the event finder.

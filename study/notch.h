@@ -17,7 +17,17 @@ struct notch_result {
     char status[STATUS_LEN]; // "ok" or the reason and where
 };
 
+// Front minus back of the events of the two ends: what the studies balance.
+struct end_imbalance {
+    bool has_cut; // both ends cut off
+    double cut;   // cut-off (percentage points of the stroke); only with has_cut
+    double lead;  // lead (length)
+    double port;  // largest port opening (length)
+};
+
 // Solves the revolution at w and finds the events of both ends; `rev` is the
 // caller's workspace. A linkage that cannot be assembled is a result, not an
 // error: solved is false and status tells the reason and the crank angle.
 void notch_at(study_gear& sg, double w, double exlap, revolution& rev, notch_result& out);
+// Front minus back of end[0] and end[1].
+end_imbalance imbalance_of(const end_events end[2]);

@@ -1,6 +1,7 @@
 // Derivatives of the valve events by the record's dimensions.
 #include "study/sensitivity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -39,9 +40,10 @@ void sens_events(const notch_result& r, double* ev, bool* has)
         ev[SE_FRONT_PORT + k] = e.port;
         has[SE_FRONT_PORT + k] = r.solved;
     }
-    ev[SE_CUT_IMBALANCE] = ev[SE_FRONT_CUT] - ev[SE_BACK_CUT];
-    has[SE_CUT_IMBALANCE] = has[SE_FRONT_CUT] && has[SE_BACK_CUT];
-    ev[SE_PORT_IMBALANCE] = ev[SE_FRONT_PORT] - ev[SE_BACK_PORT];
+    const end_imbalance d = imbalance_of(r.end);
+    ev[SE_CUT_IMBALANCE] = d.cut;
+    has[SE_CUT_IMBALANCE] = r.solved && d.has_cut;
+    ev[SE_PORT_IMBALANCE] = d.port;
     has[SE_PORT_IMBALANCE] = r.solved;
 }
 
@@ -70,6 +72,20 @@ bool sensitivity_study(const locodata& loco, int criterion, const std::vector<do
     for (int dim = 0; dim < DIMENSIONS; dim++)
         dimension_row(*sg, *rev, base, criterion, dim, angles, exlap, out, at);
     return true;
+}
+
+// A stable sort keeps dimensions of equal effect in the record's order.
+std::vector<int> imbalance_ranking(const sens_angle& s)
+{
+    std::vector<int> dims;
+    for (int i = 0; i < DIMENSIONS; i++)
+        if (s.d[i][SE_CUT_IMBALANCE].state == sens_state::reliable)
+            dims.push_back(i);
+    std::stable_sort(dims.begin(), dims.end(), [&s](int a, int b) {
+        return std::fabs(s.d[a][SE_CUT_IMBALANCE].per_unit) >
+               std::fabs(s.d[b][SE_CUT_IMBALANCE].per_unit);
+    });
+    return dims;
 }
 
 // --- internal routines ---

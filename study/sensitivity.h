@@ -56,3 +56,6 @@ void sens_events(const notch_result& r, double* ev, bool* has);
 // when the gear as it stands cannot be set.
 bool sensitivity_study(const locodata& loco, int criterion, const std::vector<double>& angles,
                        double exlap, std::vector<sens_angle>& out, gear_fault* fault);
+// The dimensions with a reliable derivative of the cut-off imbalance at one
+// angle, the largest |derivative| first (ties in the record's order).
+std::vector<int> imbalance_ranking(const sens_angle& s);

@@ -1,10 +1,11 @@
-// The design subcommands of the report tool, run as a user runs them: the
-// cut-off search checked against notch, the sensitivity of lap checked against
-// two notch runs, and equalise's promises (never worse, within bounds, a saved
-// record that reads back, an infeasible start refused).
+// The design subcommands of the report tool, run as a user runs them: what
+// their output holds in which column or key, absent values left empty, the
+// record equalise saves, and the exit status of an infeasible start. The
+// studies' own promises are checked in-process under tests/study.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -14,16 +15,12 @@
 #include "model/loco.h"
 #include "model/record.h"
 #include "tests/support/files.h"
-#include "tests/support/locos.h"
 #include "tests/support/tool_run.h"
 
 namespace
 {
 
-constexpr double CUT_TOL = 2e-4;     // mean cut-off through notch (percentage points)
-constexpr double LAP_STEP = 0.05;    // lap either side of the record's for the notch runs (length)
-constexpr double SLOPE_TOL = 0.01;   // relative agreement of the two derivatives
-constexpr double SLOPE_FLOOR = 1e-3; // absolute agreement always allowed (event per length)
+constexpr double CUT_TOL = 2e-4; // a cut-off column against notch (percentage points)
 
 // The fields of one CSV record (no quoted commas in the rows read here).
 std::vector<std::string> fields(const std::string& line)
@@ -64,7 +61,7 @@ void notch_cutoffs(const std::vector<std::string>& loco_opt, double angle, doubl
     *back = std::stod(rs[1][7]);
 }
 
-TEST(ReportCutoff, AngleGivesTheWantedMeanCutoffThroughNotch)
+TEST(ReportCutoff, CsvColumnsHoldNotchsEventsAtTheAngleFound)
 {
     const tool_run r = run_report({"cutoff", "--csv", "--percent", "20,50,85"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -77,8 +74,9 @@ TEST(ReportCutoff, AngleGivesTheWantedMeanCutoffThroughNotch)
         EXPECT_EQ(angle > 0, row[1] == "forward");
         double front, back;
         notch_cutoffs({}, angle, &front, &back);
-        EXPECT_NEAR((front + back) / 2, want, CUT_TOL);
         EXPECT_NEAR(std::stod(row[3]), front, CUT_TOL);
+        EXPECT_NEAR(std::stod(row[4]), back, CUT_TOL);
+        EXPECT_EQ(std::stod(row[0]), want);
         EXPECT_NEAR(std::stod(row[9]), front - back, 2 * CUT_TOL);
     }
 }
@@ -101,13 +99,18 @@ TEST(ReportCutoff, UnreachablePercentageGetsItsRowAndTheOthersGoOn)
     EXPECT_NE(rs[1].back().find("at lift-arm angle -31."), std::string::npos) << rs[1].back();
 }
 
-TEST(ReportSensitivity, LapMovesLeadByMinusOneAndAgreesWithTwoNotchRuns)
+TEST(ReportSensitivity, CsvHasARowPerDimensionAndEventWithTheLapsLeadAtMinusOne)
 {
-    const double angle = 15;
     const tool_run r = run_report({"sensitivity", "--csv", "--angles", "15"});
     ASSERT_EQ(r.status, 0) << r.err;
-    double d_lead = NAN, d_cut = NAN, d_imb = NAN;
-    for (const auto& row : rows(r.out))
+    const auto rs = rows(r.out);
+    EXPECT_EQ(rs.size(), static_cast<std::size_t>(DIMENSIONS) * 8) << "21 dimensions, 8 events";
+    double d_lead = NAN, d_cut = NAN;
+    for (const auto& row : rs) {
+        ASSERT_EQ(row.size(), 5u);
+        EXPECT_EQ(std::stod(row[0]), 15);
+        EXPECT_TRUE(row[4] == "yes" || row[4] == "no" || row[4] == "fails") << row[4];
+        EXPECT_EQ(row[3].empty(), row[4] != "yes") << "a number only where it is reliable";
         if (row[1] == "lap") {
             ASSERT_EQ(row[4], "yes") << row[2];
             const double v = std::stod(row[3]);
@@ -115,35 +118,13 @@ TEST(ReportSensitivity, LapMovesLeadByMinusOneAndAgreesWithTwoNotchRuns)
                 d_lead = v;
             if (row[2] == "front_cut")
                 d_cut = v;
-            if (row[2] == "cut_imbalance")
-                d_imb = v;
         }
-    EXPECT_NEAR(d_lead, -1.0, 1e-6) << "lead is the valve's opening less the lap";
-
-    // The same slopes from two notch runs with the lap moved either way.
-    temp_cwd dir;
-    double lead[2], front[2], back[2];
-    for (int k = 0; k < 2; k++) {
-        locodata rec = loco_named("lap");
-        rec.lap += k ? LAP_STEP : -LAP_STEP;
-        const std::string name = k ? "up.loco" : "down.loco";
-        spit(name.c_str(), format_record(rec));
-        const tool_run n = run_report({"notch", "--csv", "--angles", "15", "--loco", name});
-        ASSERT_EQ(n.status, 0) << n.err;
-        const auto rs = rows(n.out);
-        lead[k] = std::stod(rs[0][2]);
-        notch_cutoffs({"--loco", name}, angle, &front[k], &back[k]);
     }
-    const double span = 2 * LAP_STEP;
-    const double slope_cut = (front[1] - front[0]) / span;
-    const double slope_imb = ((front[1] - back[1]) - (front[0] - back[0])) / span;
-    EXPECT_NEAR((lead[1] - lead[0]) / span, d_lead, SLOPE_FLOOR);
+    EXPECT_NEAR(d_lead, -1.0, 1e-6) << "lead is the valve's opening less the lap";
     EXPECT_LT(d_cut, 0) << "more lap cuts off earlier";
-    EXPECT_NEAR(d_cut, slope_cut, SLOPE_TOL * std::fabs(slope_cut) + SLOPE_FLOOR);
-    EXPECT_NEAR(d_imb, slope_imb, SLOPE_TOL * std::fabs(slope_imb) + SLOPE_FLOOR);
 }
 
-TEST(ReportEqualise, SmallRunNeverWorsensKeepsBoundsAndSavesARecordThatReadsBack)
+TEST(ReportEqualise, JsonNamesTheChangedDimensionsAndSavesARecordThatReadsBack)
 {
     temp_cwd dir;
     const tool_run r =
@@ -151,15 +132,14 @@ TEST(ReportEqualise, SmallRunNeverWorsensKeepsBoundsAndSavesARecordThatReadsBack
                     "25,50", "--max-evals", "12", "--save", "vorndata", "--title", "Equal"});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json j = nlohmann::json::parse(r.out);
-    EXPECT_LE(j["objective_after"].get<double>(), j["objective_before"].get<double>());
-    EXPECT_LE(j["evaluations"].get<int>(), 12);
+    EXPECT_TRUE(j["objective_after"].is_number() && j["objective_before"].is_number());
+    EXPECT_TRUE(j["evaluations"].is_number_integer());
     EXPECT_EQ(j["before"].size(), 4u);
     EXPECT_EQ(j["after"].size(), 4u);
     ASSERT_FALSE(j["changed"].empty()) << "a run this short still moves something";
     for (auto& [name, c] : j["changed"].items()) {
         EXPECT_TRUE(name == "es" || name == "tm") << name;
-        EXPECT_GE(c["new"].get<double>(), c["lower"].get<double>()) << name;
-        EXPECT_LE(c["new"].get<double>(), c["upper"].get<double>()) << name;
+        EXPECT_NE(c["new"].get<double>(), c["old"].get<double>()) << name;
     }
     if (j["changed"].contains("es")) {
         EXPECT_EQ(j["changed"]["es"]["lower"].get<double>(), 760);
@@ -184,7 +164,7 @@ struct infeasible_case {
     const char* why; // part of the message
 };
 
-TEST(ReportEqualise, InfeasibleStartIsRefusedWithAClearMessage)
+TEST(ReportEqualise, InfeasibleStartEndsWithStatusOneAndItsReason)
 {
     const infeasible_case cases[] = {
         // backward running stops assembling before 93.5 % mean cut-off

@@ -254,35 +254,25 @@ struct verdict_case {
     bool has_total, has_split;
     double total, rod, gear;
     explain_verdict want;
-    const char* says;
+    bool cancels, opposed;
 };
 
 const verdict_case verdict_cases[] = {
-    {true, true, 2.0, 1.5, 0.5, explain_verdict::rod,
-     "The connecting rod's angularity accounts for most of the imbalance (+1.50 of +2.00 points)."},
-    {true, true, -2.0, -0.5, -1.5, explain_verdict::gear,
-     "The gear's departure from harmonic motion accounts for most of the imbalance (-1.50 of "
-     "-2.00 points)."},
-    {true, true, 1.0, 3.0, -2.0, explain_verdict::rod,
-     "The connecting rod's angularity accounts for more than the whole imbalance (+3.00 of +1.00 "
-     "points); the gear's departure from harmonic motion works against it (-2.00 points)."},
-    {true, true, 0.02, 1.2, -1.18, explain_verdict::balanced,
-     "The cut-offs are balanced (+0.02 points): the gear's departure from harmonic motion "
-     "cancels the connecting rod's angularity (-1.18 against +1.20 points)."},
-    {true, true, -0.01, 0.01, -0.02, explain_verdict::balanced,
-     "The cut-offs are balanced (-0.01 points)."},
-    {true, true, 0.05, 0.03, 0.02, explain_verdict::rod, "(+0.03 of +0.05 points)"},
-    {true, false, 1.25, 0, 0, explain_verdict::no_split,
-     "The equivalent harmonic valve never opens its port, so the imbalance of +1.25 points "
-     "cannot be split between the rod and the gear."},
-    {false, false, 0, 0, 0, explain_verdict::no_cutoff,
-     "The port at either end never opens at this angle"},
+    {true, true, 2.0, 1.5, 0.5, explain_verdict::rod, false, false},
+    {true, true, -2.0, -0.5, -1.5, explain_verdict::gear, false, false},
+    {true, true, 1.0, 3.0, -2.0, explain_verdict::rod, false, true},
+    {true, true, 0.02, 1.2, -1.18, explain_verdict::balanced, true, false},
+    {true, true, -0.01, 0.01, -0.02, explain_verdict::balanced, false, false},
+    {true, true, 0.05, 0.03, 0.02, explain_verdict::rod, false, false},
+    {true, true, -1.0, 0, -1.0, explain_verdict::gear, false, false},
+    {true, false, 1.25, 0, 0, explain_verdict::no_split, false, false},
+    {false, false, 0, 0, 0, explain_verdict::no_cutoff, false, false},
 };
 
-TEST(StudyExplain, VerdictNamesTheLargerPartInWords)
+TEST(StudyExplain, VerdictNamesTheLargerPartAndHowThePartsStand)
 {
     for (const verdict_case& c : verdict_cases) {
-        SCOPED_TRACE(c.says);
+        SCOPED_TRACE(testing::Message() << c.total << " = " << c.rod << " + " << c.gear);
         explain_result r{};
         r.solved = true;
         r.has_total = c.has_total;
@@ -290,11 +280,11 @@ TEST(StudyExplain, VerdictNamesTheLargerPartInWords)
         r.total = c.total;
         r.rod_part = c.rod;
         r.gear_part = c.gear;
-        r.verdict = verdict_of(c.has_total, c.has_split, c.total, c.rod, c.gear);
+        EXPECT_EQ(verdict_of(c.has_total, c.has_split, c.total, c.rod, c.gear), c.want);
+        explain_judge(r);
         EXPECT_EQ(r.verdict, c.want);
-        char text[400];
-        explain_sentence(r, text, sizeof text);
-        EXPECT_NE(std::string(text).find(c.says), std::string::npos) << text;
+        EXPECT_EQ(r.cancels, c.cancels);
+        EXPECT_EQ(r.opposed, c.opposed);
     }
 }
 

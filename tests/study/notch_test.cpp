@@ -62,4 +62,34 @@ TEST(StudyNotch, AgreesWithTheEventsRowAtEveryAngle)
     }
 }
 
+struct imbalance_case {
+    const char* what;
+    bool front_cuts, back_cuts;
+    end_imbalance want;
+};
+
+TEST(Notch, ImbalanceIsFrontLessBackAndNoCutOffDifferenceWithoutBothCutOffs)
+{
+    const imbalance_case cases[] = {
+        {"both ends cut off", true, true, {true, 7.5, 0.25, -0.5}},
+        {"the back never cuts off", true, false, {false, 0, 0.25, -0.5}},
+        {"neither end cuts off", false, false, {false, 0, 0.25, -0.5}},
+    };
+    for (const imbalance_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        end_events e[2]{};
+        e[0].lead = 1.5;
+        e[1].lead = 1.25;
+        e[0].port = 3;
+        e[1].port = 3.5;
+        e[0].cutoff = {c.front_cuts, 140, 30};
+        e[1].cutoff = {c.back_cuts, 150, 22.5};
+        const end_imbalance d = imbalance_of(e);
+        EXPECT_EQ(d.has_cut, c.want.has_cut);
+        EXPECT_EQ(d.cut, c.want.cut);
+        EXPECT_EQ(d.lead, c.want.lead);
+        EXPECT_EQ(d.port, c.want.port);
+    }
+}
+
 } // namespace
