@@ -3,9 +3,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "model/loco.h"
+#include "model/datafile_store.h"
 
 namespace CLI
 {
@@ -14,19 +13,11 @@ class App;
 
 struct loco_source;
 
-// Every readable record of a data-file text in file order, and where and why
-// the reading stopped: `stop` is empty at the end of the text, otherwise
-// "record N: <reason>".
-struct file_records {
-    std::vector<locodata> recs;
-    std::string stop;
-};
-file_records read_all_records(const std::string& text);
-
-// The whole text of a file of loco records (a regular file of at most 16 MiB);
-// otherwise says why on standard error ("cannot read FILE: Is a directory")
-// and ends the run with status 2.
-std::string read_data_file(const std::string& path);
+// Hands each readable record of a data file (a regular file of at most 16 MiB)
+// to `each`, as datafile_read does; on a file that cannot be read says why on
+// standard error ("cannot read FILE: Is a directory") and ends the run with
+// status 2.
+datafile_reading read_data_file(const std::string& path, const record_sink& each);
 // Adds --file, --record and --title to a subcommand beside --loco.
 void add_file_options(CLI::App* sub, loco_source& src);
 // Fills x from the record that --record (default 1) or --title names; on a file
