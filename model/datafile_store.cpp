@@ -67,7 +67,8 @@ class record_stream
 // A data file opened for a change, holding its lock.
 struct locked_file {
     int fd = -1;
-    struct stat st {};
+    struct stat st {
+    };
     bool created = false;
 };
 
@@ -411,9 +412,9 @@ store_status check_kind(const struct stat& st)
     if (S_ISDIR(st.st_mode))
         return fault_of(store_fault::not_regular, EISDIR);
     if (!S_ISREG(st.st_mode)) {
-        const char* kind = S_ISFIFO(st.st_mode)  ? "a FIFO"
-                           : S_ISCHR(st.st_mode) ? "a character device"
-                           : S_ISBLK(st.st_mode) ? "a block device"
+        const char* kind = S_ISFIFO(st.st_mode)   ? "a FIFO"
+                           : S_ISCHR(st.st_mode)  ? "a character device"
+                           : S_ISBLK(st.st_mode)  ? "a block device"
                            : S_ISSOCK(st.st_mode) ? "a socket"
                                                   : "of an unknown kind";
         return {store_fault::not_regular, std::string("not a regular file (") + kind + ")"};

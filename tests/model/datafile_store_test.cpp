@@ -154,7 +154,9 @@ TEST_F(ModelDataFileStore, StreamingReadAgreesWithTheWholeText)
     // A reader may stop early; nothing is said about the rest.
     long seen = 0;
     datafile_reading how;
-    ASSERT_TRUE(datafile_read("vorndata", [&](const locodata&) { return ++seen < 5; }, &how).ok());
+    ASSERT_TRUE(datafile_read(
+                    "vorndata", [&](const locodata&) { return ++seen < 5; }, &how)
+                    .ok());
     EXPECT_EQ(seen, 5);
     EXPECT_EQ(how.records, 5);
     EXPECT_EQ(how.stop, "");
@@ -356,7 +358,6 @@ TEST_F(ModelDataFileStore, SecondWriterWaitsForTheFirstAndLosesNothing)
         int hold[2], held[2], busy[2];
         ASSERT_EQ(pipe(hold), 0);
         ASSERT_EQ(pipe(held), 0);
-        ASSERT_EQ(pipe(busy), 0);
         hold_read = hold[0];
         held_write = held[1];
         hold_at = c.hold;
@@ -365,6 +366,9 @@ TEST_F(ModelDataFileStore, SecondWriterWaitsForTheFirstAndLosesNothing)
         char got = 0;
         ASSERT_EQ(read(held[0], &got, 1), 1) << "the first writer never reached its step";
 
+        // Made after the first writer started, so that only the second holds
+        // its writing end.
+        ASSERT_EQ(pipe(busy), 0);
         busy_write = busy[1];
         give_up_when_busy = false;
         const pid_t second = save_in_child(loco_named("Second"), busy_step);

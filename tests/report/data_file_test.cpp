@@ -230,11 +230,13 @@ TEST_F(ShellReport, SaveGoesOnlyToARegularFile)
         {"full", "not a regular file (a character device)"},
     };
     for (const auto& c : cases) {
-        const std::vector<std::string> args = {
-            "equalise", "--vary",  "es",   "--targets", "25",        "--max-evals",
-            "3",        "--save",  c.file, "--title",   "Equalised"};
-        // Run with a time limit: before the check the FIFO blocked the save.
-        std::vector<std::string> argv = {"timeout", "20", REPORT_PATH};
+        const std::vector<std::string> args = {"equalise", "--vary",      "es",       "--targets",
+                                               "25",       "--max-evals", "3",        "--save",
+                                               c.file,     "--title",     "Equalised"};
+        // Limits on time and memory: before the check the FIFO blocked the
+        // save, and /dev/full was read until memory ran out.
+        std::vector<std::string> argv = {"prlimit", "--data=" + std::to_string(256 << 20),
+                                         "timeout", "20", REPORT_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
         const tool_run r = run_program(argv);
         EXPECT_EQ(r.status, 1) << shown(args);

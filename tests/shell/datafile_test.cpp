@@ -342,6 +342,38 @@ TEST_F(ShellDataFile, MissingFileGivesDefaultsAndCreatesNothing)
     EXPECT_TRUE(dir_names().empty());
 }
 
+// The loader reads only a regular file of at most 16 MiB, as every reader of
+// the data file does: a FIFO of that name would hang the start, a huge file
+// would be read whole.
+TEST_F(ShellDataFile, LoaderRefusesFilesThatAreNotDataFiles)
+{
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "17 MiB");
+        temp_cwd inner;
+        if (fifo) {
+            ASSERT_EQ(mkfifo("vorndata", 0600), 0);
+        } else {
+            spit("vorndata", "");
+            ASSERT_EQ(truncate("vorndata", 17L << 20), 0); // sparse: no disk used
+        }
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            alarm(10); // a hang fails the test instead of stalling it
+            headless_push_keys(" ");
+            input("vorndata");
+            _exit(headless_console() == "cannot open file vorndata\ndefault values will be "
+                                        "used\nany key to continue" &&
+                          x->pk == 1310
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
 TEST_F(ShellDataFile, FileWithoutReadableRecordGivesDefaultsUntouched)
 {
     for (const char* text : {"", "\n \r\n", "junk 1 2 3\n"}) {
