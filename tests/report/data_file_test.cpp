@@ -218,7 +218,7 @@ TEST_F(ReportDataFile, FilesThatAreNotDataFilesAreRefused)
 
 // equalise --save writes only where every reader reads: a FIFO would block the
 // save for ever, a link to /dev/full would be read without end.
-TEST_F(ShellReport, SaveGoesOnlyToARegularFile)
+TEST_F(ReportDataFile, SaveGoesOnlyToARegularFile)
 {
     ASSERT_EQ(mkfifo("fifo", 0600), 0);
     ASSERT_EQ(symlink("/dev/full", "full"), 0);
@@ -248,7 +248,7 @@ TEST_F(ShellReport, SaveGoesOnlyToARegularFile)
 }
 
 // A title that would drive the terminal when shown is refused before the run.
-TEST_F(ShellReport, SaveTitleWithControlBytesIsRefused)
+TEST_F(ReportDataFile, SaveTitleWithControlBytesIsRefused)
 {
     expect_refused({"equalise", "--save", "vorndata", "--title", "T\x1b[2J"},
                    "--title takes one word of 1 to 19 characters");
@@ -257,7 +257,7 @@ TEST_F(ShellReport, SaveTitleWithControlBytesIsRefused)
 
 // The records are read as a stream: a data file just under the limit costs
 // the tool little more memory than a small one, by record number or by list.
-TEST_F(ShellReport, LargestDataFileIsReadWithinBoundedMemory)
+TEST_F(ReportDataFile, LargestDataFileIsReadWithinBoundedMemory)
 {
     std::string text;
     text.reserve(16u << 20);
