@@ -40,8 +40,7 @@ path_parts split_path(const std::string& path)
 }
 
 // Unnamed first: a writer killed while it writes then leaves nothing.
-int open_temp(const path_parts& target, mode_t mode, bool lock, bool named_only,
-              std::string* name)
+int open_temp(const path_parts& target, mode_t mode, bool lock, bool named_only, std::string* name)
 {
     name->clear();
 #ifdef O_TMPFILE

@@ -29,8 +29,7 @@ path_parts split_path(const std::string& path);
 // `lock` it holds an exclusive flock for as long as it is open, so that
 // another writer's cleaning passes it by. -1 with errno when neither can be
 // made.
-int open_temp(const path_parts& target, mode_t mode, bool lock, bool named_only,
-              std::string* name);
+int open_temp(const path_parts& target, mode_t mode, bool lock, bool named_only, std::string* name);
 
 // A named temporary only, as open_temp makes it.
 int open_named_temp(const path_parts& target, mode_t mode, bool lock, std::string* name);

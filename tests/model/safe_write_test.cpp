@@ -156,9 +156,9 @@ TEST(ModelSafeWrite, PathSplitsIntoDirectoryAndName)
     const struct {
         const char *path, *dir, *base;
     } cases[] = {
-        {"vorndata", ".", "vorndata"},       {"/vorndata", "/", "vorndata"},
-        {"out/p.png", "out", "p.png"},       {"/tmp/a/b.svg", "/tmp/a", "b.svg"},
-        {"./.hidden", ".", ".hidden"},       {"a.b/c", "a.b", "c"},
+        {"vorndata", ".", "vorndata"}, {"/vorndata", "/", "vorndata"},
+        {"out/p.png", "out", "p.png"}, {"/tmp/a/b.svg", "/tmp/a", "b.svg"},
+        {"./.hidden", ".", ".hidden"}, {"a.b/c", "a.b", "c"},
     };
     for (const auto& c : cases) {
         const path_parts p = split_path(c.path);
@@ -180,8 +180,8 @@ TEST(ModelSafeWrite, CopiesARangeOfBytesAcrossChunks)
     ASSERT_GE(from, 0);
     const struct {
         long long start, end;
-    } cases[] = {{0, -1},          {1000, 150000},    {65535, 65537}, {65536, 131072},
-                 {199999, -1},     {190000, 300000},  {5000, 5000},   {200000, -1}};
+    } cases[] = {{0, -1},      {1000, 150000},   {65535, 65537}, {65536, 131072},
+                 {199999, -1}, {190000, 300000}, {5000, 5000},   {200000, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
         const int to = open("to", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
