@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +17,7 @@
 
 #include "model/datafile_testing.h"
 #include "model/record.h"
+#include "model/safe_write.h"
 
 // --- constants ---
 
@@ -82,14 +82,9 @@ store_status read_error(const record_stream& in);
 std::string replace_target(const std::string& path);
 using byte_writer = std::function<bool(int fd)>;
 store_status replace_file(const std::string& path, const byte_writer& body);
-bool write_temp(const std::string& dir, const std::string& base, mode_t mode,
-                const byte_writer& body, bool unnamed, std::string& tmp, int& err);
-int open_unnamed(const std::string& dir, mode_t mode);
-bool name_unnamed(int fd, std::string& tmp);
-bool write_all(int fd, const std::string& text);
-bool copy_bytes(int from, long long start, long long end, int to);
-void split_path(const std::string& path, std::string& dir, std::string& base);
-void remove_stale(const std::string& path);
+bool write_temp(const path_parts& at, mode_t mode, const byte_writer& body, bool unnamed,
+                std::string& tmp, int& err);
+bool write_text(int fd, const std::string& text);
 
 } // namespace
 
@@ -193,7 +188,7 @@ store_status append_record(const char* filename, const locodata& rec, save_place
     store_status s = open_locked(path, true, lf);
     if (!s.ok())
         return s;
-    remove_stale(replace_target(path));
+    remove_stale_temps(split_path(replace_target(path)));
 
     // Behind a part that does not convert, an appended record would never be read.
     record_stream in(lf.fd);
@@ -223,7 +218,7 @@ store_status append_record(const char* filename, const locodata& rec, save_place
             data.insert(data.begin(), '\n');
         const int src = lf.fd;
         s = replace_file(replace_target(path), [&](int fd) {
-            return copy_bytes(src, 0, split, fd) && write_all(fd, data) &&
+            return copy_bytes(src, 0, split, fd) && write_text(fd, data) &&
                    copy_bytes(src, split, -1, fd);
         });
         close(lf.fd);
@@ -280,7 +275,7 @@ store_status delete_records(const std::string& path, const std::vector<locodata>
     if (!s.ok())
         return s;
     const std::string target = replace_target(path);
-    remove_stale(target);
+    remove_stale_temps(split_path(target));
 
     record_stream in(lf.fd);
     bool same = true;
@@ -302,7 +297,7 @@ store_status delete_records(const std::string& path, const std::vector<locodata>
         head += format_record(r);
     const int src = lf.fd;
     s = replace_file(target,
-                     [&](int fd) { return write_all(fd, head) && copy_bytes(src, tail, -1, fd); });
+                     [&](int fd) { return write_text(fd, head) && copy_bytes(src, tail, -1, fd); });
     close(lf.fd);
     return s;
 }
@@ -547,8 +542,7 @@ std::string replace_target(const std::string& path)
 // it over the old one.
 store_status replace_file(const std::string& path, const byte_writer& body)
 {
-    std::string dir, base;
-    split_path(path, dir, base);
+    const path_parts at = split_path(path);
 
     // The new file keeps the old one's permissions.
     struct stat st;
@@ -561,43 +555,34 @@ store_status replace_file(const std::string& path, const byte_writer& body)
     // the file system has no unnamed files, a named one serves.
     std::string tmp;
     int err = 0;
-    bool written = !step_fails(DF_TMPFILE) && write_temp(dir, base, mode, body, true, tmp, err);
+    bool written = !step_fails(DF_TMPFILE) && write_temp(at, mode, body, true, tmp, err);
     if (!written && err == 0)
-        written = write_temp(dir, base, mode, body, false, tmp, err);
+        written = write_temp(at, mode, body, false, tmp, err);
     if (!written)
         return fault_of(store_fault::io, err);
-    if (step_fails(DF_RENAME) || rename(tmp.c_str(), path.c_str()) != 0) {
-        store_status s = fault_of(store_fault::io, errno);
-        unlink(tmp.c_str());
-        return s;
-    }
-
-    // The new contents are in place; syncing the directory makes the rename
-    // durable, and its failure cannot bring the old file back.
-    if (!step_fails(DF_SYNC_DIR)) {
-        int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            fsync(dfd);
-            close(dfd);
-        }
-    }
-    return {};
+    // Once the rename is done, a failed directory sync cannot bring the old
+    // file back: the rewrite counts.
+    const bool placed = put_in_place(tmp, path, [](temp_step s) {
+        return step_fails(s == temp_step::rename ? DF_RENAME : DF_SYNC_DIR);
+    });
+    return placed ? store_status{} : fault_of(store_fault::io, errno);
 }
 
 // Writes a complete, synced and closed temporary file beside the data file and
 // sets tmp to its name. On false, nothing is left behind; err is the reason,
-// or 0 when an unnamed file cannot be had here (try a named one).
-bool write_temp(const std::string& dir, const std::string& base, mode_t mode,
-                const byte_writer& body, bool unnamed, std::string& tmp, int& err)
+// or 0 when an unnamed file cannot be had or named here (try a named one).
+bool write_temp(const path_parts& at, mode_t mode, const byte_writer& body, bool unnamed,
+                std::string& tmp, int& err)
 {
-    tmp = dir + "/." + base + ".new-XXXXXX";
     err = 0;
-    int fd = unnamed ? open_unnamed(dir, mode) : mkstemp(tmp.data());
+    const int fd = open_temp(at, mode, false, !unnamed, &tmp);
     if (fd < 0) {
         if (!unnamed)
             err = errno;
         return false;
     }
+    // Where the file system has no unnamed files, open_temp gave a named one.
+    unnamed = tmp.empty();
     bool named = !unnamed;
     auto fail = [&](int e, bool open) {
         if (open)
@@ -607,6 +592,7 @@ bool write_temp(const std::string& dir, const std::string& base, mode_t mode,
         err = e;
         return false;
     };
+    // Exactly the old file's mode, whatever the umask.
     fchmod(fd, mode);
     if (step_fails(DF_WRITE) || !body(fd))
         return fail(errno, true);
@@ -615,7 +601,7 @@ bool write_temp(const std::string& dir, const std::string& base, mode_t mode,
     if (unnamed) {
         if (step_fails(DF_LINK))
             return fail(errno, true);
-        if (!name_unnamed(fd, tmp))
+        if (!name_temp(fd, at, &tmp))
             return fail(0, true); // no way to link it in here: a named file will do
         named = true;
     }
@@ -626,120 +612,10 @@ bool write_temp(const std::string& dir, const std::string& base, mode_t mode,
     return true;
 }
 
-// An unnamed file in `dir` (O_TMPFILE), or -1 where the file system has none.
-int open_unnamed(const std::string& dir, mode_t mode)
+// Writes all of text to fd; false with errno.
+bool write_text(int fd, const std::string& text)
 {
-#ifdef O_TMPFILE
-    return open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-#else
-    (void)dir;
-    (void)mode;
-    errno = EOPNOTSUPP;
-    return -1;
-#endif
-}
-
-// Gives the unnamed file open on fd the name `tmp` (made unique from its
-// XXXXXX); false with errno when it cannot be linked in.
-bool name_unnamed(int fd, std::string& tmp)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    std::string name = tmp;
-    for (int attempt = 0; attempt < 100; attempt++) {
-        unsigned v = static_cast<unsigned>(getpid()) * 2654435761u ^
-                     static_cast<unsigned>(attempt) * 40503u ^ static_cast<unsigned>(time(nullptr));
-        for (std::size_t i = name.size() - 6; i < name.size(); i++, v /= 62)
-            name[i] = letters[v % 62];
-        // Linking an open file by its descriptor needs privilege; through
-        // /proc it needs none.
-        if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
-            linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            tmp = name;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-// Writes all of text to fd, going on after interruptions; false with errno.
-bool write_all(int fd, const std::string& text)
-{
-    for (std::size_t done = 0; done < text.size();) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Copies the bytes of `from` between offsets start and end (its end when
-// negative) onto `to`, a chunk at a time; false with errno.
-bool copy_bytes(int from, long long start, long long end, int to)
-{
-    std::string chunk(READ_CHUNK, '\0');
-    for (long long at = start;;) {
-        std::size_t want = chunk.size();
-        if (end >= 0 && end - at < static_cast<long long>(want))
-            want = static_cast<std::size_t>(end - at);
-        if (want == 0)
-            return true;
-        const ssize_t n = pread(from, chunk.data(), want, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        chunk.resize(static_cast<std::size_t>(n));
-        if (!write_all(to, chunk))
-            return false;
-        chunk.resize(READ_CHUNK);
-        at += n;
-    }
-}
-
-// The directory and the name of a path.
-void split_path(const std::string& path, std::string& dir, std::string& base)
-{
-    dir = ".";
-    base = path;
-    if (std::size_t slash = path.rfind('/'); slash != std::string::npos) {
-        dir = slash == 0 ? "/" : path.substr(0, slash);
-        base = path.substr(slash + 1);
-    }
-}
-
-// Removes our named temporaries (".NAME.new-XXXXXX") that an earlier replace,
-// killed between naming its temporary and the rename, left beside `path`.
-// Called under the lock, so no living writer owns one.
-void remove_stale(const std::string& path)
-{
-    std::string dir, base;
-    split_path(path, dir, base);
-    const std::string prefix = "." + base + ".new-";
-    DIR* d = opendir(dir.c_str());
-    if (!d)
-        return;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string full = dir + "/" + n;
-        struct stat st;
-        if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
-            unlink(full.c_str());
-    }
-    closedir(d);
+    return write_all(fd, text.data(), text.size());
 }
 
 } // namespace

@@ -3,23 +3,20 @@
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <png.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <random>
 #include <strings.h>
 #include <vector>
+
+#include "model/safe_write.h"
 
 // --- constants ---
 
@@ -29,21 +26,12 @@ static const char* const FONT = "DejaVu Sans";
 // rows, each encoded as it is finished: the memory an image needs stays the
 // same whatever its size.
 static constexpr int BAND_ROWS = 64;
-// A named temporary is ".NAME" + TEMP_MARK + six letters or digits.
-static const char* const TEMP_MARK = ".new-";
-static constexpr int TEMP_LETTERS = 6;
+// A plot is as readable as any file the user makes: the umask applies.
+static constexpr mode_t PLOT_MODE = 0666;
 
 // --- internal declarations ---
 
-static std::string dir_of(const std::string& path);
-static std::string base_of(const std::string& path);
-static int open_temp(const std::string& dir, const std::string& base, bool named_only,
-                     std::string* temp);
-static int open_named(const std::string& dir, const std::string& base, std::string* temp);
-static bool link_temp(int fd, const std::string& dir, const std::string& base, std::string* temp);
-static bool copy_to_named(int fd, const std::string& dir, const std::string& base,
-                          std::string* temp);
-static void remove_stale(const std::string& dir, const std::string& base);
+static bool copy_to_named(int fd, const path_parts& at, std::string* temp);
 static cairo_status_t write_banded_png(cairo_surface_t* drawing, int width, int height,
                                        cairo_write_func_t write, void* closure);
 
@@ -52,7 +40,7 @@ static cairo_status_t write_banded_png(cairo_surface_t* drawing, int width, int 
 // The extension after the last dot of the file's own name.
 bool plot_format_of(const std::string& path, plot_format* fmt)
 {
-    const std::string base = base_of(path);
+    const std::string base = split_path(path).base;
     const std::size_t dot = base.rfind('.');
     if (dot == std::string::npos || dot == 0)
         return false;
@@ -85,11 +73,13 @@ bool plot_page::open(const std::string& path, plot_format fmt, int width_px, int
                (S_ISDIR(st.st_mode) ? "it is a directory" : "it is not a regular file");
         return false;
     }
-    const std::string dir = dir_of(path), base = base_of(path);
-    remove_stale(dir, base);
-    fd_ = open_temp(dir, base, seam.named_only, &temp_);
+    // Locked, a named temporary is passed by when another page for the same
+    // name cleans up.
+    const path_parts at = split_path(path);
+    remove_stale_temps(at);
+    fd_ = open_temp(at, PLOT_MODE, true, seam.named_only, &temp_);
     if (fd_ < 0) {
-        *err = "cannot write in " + dir + ": " + std::strerror(errno);
+        *err = "cannot write in " + at.dir + ": " + std::strerror(errno);
         return false;
     }
     path_ = path;
@@ -162,13 +152,17 @@ bool plot_page::close(std::string* err)
     }
     // The file gets a name only now, whole; it stays open, and so locked,
     // until it has its final name.
-    const std::string dir = dir_of(path_), base = base_of(path_);
-    const bool named = !temp_.empty() || link_temp(fd_, dir, base, &temp_) ||
-                       copy_to_named(fd_, dir, base, &temp_);
-    if (named && seam.at)
-        seam.at(page_step::rename);
-    if (!named || ::rename(temp_.c_str(), path_.c_str()) != 0) {
+    const path_parts at = split_path(path_);
+    const bool named =
+        !temp_.empty() || name_temp(fd_, at, &temp_) || copy_to_named(fd_, at, &temp_);
+    const auto before = [this](temp_step s) {
+        if (s == temp_step::rename && seam.at)
+            seam.at(page_step::rename);
+        return false;
+    };
+    if (!named || !put_in_place(temp_, path_, before)) {
         *err = "cannot write " + path_ + ": " + std::strerror(errno);
+        temp_.clear(); // a temporary that did not go in place is gone already
         discard();
         return false;
     }
@@ -214,18 +208,15 @@ cairo_status_t plot_page::write_out(void* closure, const unsigned char* data, un
     plot_page& pg = *static_cast<plot_page*>(closure);
     if (pg.seam.at && length > 0 && pg.fd_ >= 0 && pg.write_errno_ == 0)
         pg.seam.at(page_step::write);
-    while (length > 0 && pg.fd_ >= 0 && pg.write_errno_ == 0) {
-        const ssize_t n = ::write(pg.fd_, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            pg.write_errno_ = n < 0 ? errno : EIO;
-            break;
-        }
-        data += n;
-        length -= static_cast<unsigned int>(n);
+    if (length == 0)
+        return CAIRO_STATUS_SUCCESS;
+    if (pg.fd_ < 0 || pg.write_errno_ != 0)
+        return CAIRO_STATUS_WRITE_ERROR;
+    if (!write_all(pg.fd_, data, length)) {
+        pg.write_errno_ = errno;
+        return CAIRO_STATUS_WRITE_ERROR;
     }
-    return length == 0 ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+    return CAIRO_STATUS_SUCCESS;
 }
 
 // libpng reports its failures by a long jump; nothing with a destructor may
@@ -310,164 +301,21 @@ static cairo_status_t write_banded_png(cairo_surface_t* drawing, int width, int 
     return ok && !sink.failed ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
 }
 
-// The directory part of a path ("." for a bare name).
-static std::string dir_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file's own name.
-static std::string base_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The temporary file: unnamed where the file system has them, else named.
-// -1 with errno when neither can be made.
-static int open_temp(const std::string& dir, const std::string& base, bool named_only,
-                     std::string* temp)
-{
-    temp->clear();
-#ifdef O_TMPFILE
-    if (!named_only) {
-        // the mode as for any file the user makes: umask applies
-        const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::flock(fd, LOCK_EX);
-            return fd;
-        }
-    }
-#else
-    (void)named_only;
-#endif
-    return open_named(dir, base, temp);
-}
-
-// A named temporary, locked so that another run's cleaning passes it by while
-// this one lives.
-static int open_named(const std::string& dir, const std::string& base, std::string* temp)
-{
-    for (int attempt = 0; attempt < 10; attempt++) {
-        std::string name = dir + "/." + base + TEMP_MARK + std::string(TEMP_LETTERS, 'X');
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
-            return -1;
-        // another run's cleaning may have taken it between its making and the lock
-        struct stat st;
-        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) {
-            // mkstemp makes the file private; a plot is as readable as any file the user makes
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
-            *temp = name;
-            return fd;
-        }
-        ::close(fd);
-    }
-    errno = EAGAIN;
-    return -1;
-}
-
-// Gives the unnamed file open on fd a temporary name beside the target; false
-// with errno when it cannot be linked in.
-static bool link_temp(int fd, const std::string& dir, const std::string& base, std::string* temp)
-{
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    char proc[64];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    std::random_device seed;
-    std::minstd_rand pick(seed());
-    for (int attempt = 0; attempt < 100; attempt++) {
-        std::string name = dir + "/." + base + TEMP_MARK;
-        for (int i = 0; i < TEMP_LETTERS; i++)
-            name += letters[pick() % (sizeof letters - 1)];
-        // Linking an open file by its descriptor needs privilege; through
-        // /proc it needs none.
-        if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
-            ::linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            *temp = name;
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
 // Where an unnamed file cannot be linked in (no /proc), its bytes go to a
 // named temporary, which then takes its place in fd; false with errno.
-static bool copy_to_named(int fd, const std::string& dir, const std::string& base,
-                          std::string* temp)
+static bool copy_to_named(int fd, const path_parts& at, std::string* temp)
 {
-    const int out = open_named(dir, base, temp);
+    const int out = open_named_temp(at, PLOT_MODE, true, temp);
     if (out < 0)
         return false;
-    char buf[1 << 16];
-    off_t at = 0;
-    for (;;) {
-        const ssize_t n = ::pread(fd, buf, sizeof buf, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                break;
-            const int e = errno;
-            ::unlink(temp->c_str());
-            ::close(out);
-            temp->clear();
-            errno = e;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0) {
-                const int e = w < 0 ? errno : EIO;
-                ::unlink(temp->c_str());
-                ::close(out);
-                temp->clear();
-                errno = e;
-                return false;
-            }
-            done += w;
-        }
-        at += n;
+    if (!copy_bytes(fd, 0, -1, out) || ::dup3(out, fd, O_CLOEXEC) < 0) {
+        const int e = errno;
+        ::unlink(temp->c_str());
+        ::close(out);
+        temp->clear();
+        errno = e;
+        return false;
     }
-    ::close(fd);
-    ::dup2(out, fd);
     ::close(out);
     return true;
-}
-
-// Removes the named temporaries that runs killed while writing this target
-// left beside it: regular files of ours, named by our pattern, that no live
-// run holds locked.
-static void remove_stale(const std::string& dir, const std::string& base)
-{
-    const std::string prefix = "." + base + TEMP_MARK;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return;
-    while (const dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (n.size() != prefix.size() + TEMP_LETTERS || n.compare(0, prefix.size(), prefix) != 0 ||
-            !std::all_of(n.begin() + static_cast<long>(prefix.size()), n.end(),
-                         [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); }))
-            continue;
-        const std::string full = dir + "/" + n;
-        const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(full.c_str());
-        ::close(fd);
-    }
-    ::closedir(d);
 }
