@@ -2,7 +2,7 @@
 // appears under its name only when it was written whole: the drawing goes to a
 // temporary file beside it, renamed over the name at the end. The temporary
 // file has no name while it is written, so a kill leaves nothing; where the
-// file system has no unnamed files, a named one (".NAME.XXXXXX") serves, and
+// file system has no unnamed files, a named one (".NAME.new-XXXXXX") serves, and
 // one that a killed run left is removed by the next page for the same name.
 #pragma once
 
