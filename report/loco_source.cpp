@@ -64,7 +64,7 @@ void add_study_options(CLI::App* sub, loco_source& src, int& ro_criterion, doubl
     sub->add_option("--exhaust-lap", exlap,
                     "exhaust lap of the valve (length); negative: exhaust clearance")
         ->capture_default_str()
-        ->transform(finite_angle());
+        ->transform(finite_length());
     add_gear_options(sub, src, ro_criterion);
 }
 

@@ -72,9 +72,10 @@ void add_notch_command(CLI::App& app)
     auto* to = sub->add_option("--to", opt->to, "last lift-arm angle, degrees")
                    ->capture_default_str()
                    ->transform(finite_angle());
-    auto* step = sub->add_option("--step", opt->step, "degrees between angles")
-                     ->capture_default_str()
-                     ->transform(decimal_where([](double v) { return v > 0; }, "more than 0"));
+    auto* step =
+        sub->add_option("--step", opt->step, "degrees between angles")
+            ->capture_default_str()
+            ->transform(decimal_where([](double v) { return v > 0; }, "more than 0", "DEGREES"));
     auto* angles = add_angle_list(sub, "--angles", opt->angles,
                                   "comma-separated lift-arm angles instead of a range", false);
     angles->excludes(from)->excludes(to)->excludes(step);
