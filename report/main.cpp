@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     add_equalise_command(app);
     add_explain_command(app);
     add_plot_command(app);
+    add_dimensions_command(app);
 
     start_batch();
     const int status = run_command_line(app, argc, argv);
