@@ -33,6 +33,8 @@ static const field fields[] = {
     {"fa", field_kind::real, &locodata::fa}, {"ka", field_kind::real, &locodata::ka},
     {"ro", field_kind::real, &locodata::ro},
 };
+// What a title may be, said wherever a record is refused for its title.
+static const char* const TITLE_RULE = "a title is one word of at most 19 characters";
 // DOS marks the end of a text file with this byte; a file from DOS may carry
 // it after its last record, and records appended later stand behind it.
 static constexpr char dos_eof = 0x1a;
@@ -198,7 +200,7 @@ static bool convert(const field& fd, const std::string& item, locodata& rec, std
     switch (fd.kind) {
     case field_kind::title:
         if (item.size() > NAME_LEN - 1) {
-            why = "title longer than 19 characters";
+            why = "title longer than 19 characters: " + std::string(TITLE_RULE);
             return false;
         }
         if (item.find('\0') != std::string::npos) {
@@ -214,6 +216,12 @@ static bool convert(const field& fd, const std::string& item, locodata& rec, std
         long v = std::strtol(item.c_str(), &end, 10);
         if (end == item.c_str() || *end != '\0' || item.size() != std::strlen(item.c_str())) {
             why = "is not an integer";
+            // a word where the valve kind belongs is most likely the title's second word
+            double v = 0;
+            if (read_decimal(item, v) != nullptr)
+                why += ": " + std::string(TITLE_RULE) +
+                       ", so a title with a space in it reads "
+                       "as two items";
             return false;
         }
         if (errno == ERANGE || v < INT16_MIN || v > INT16_MAX) {

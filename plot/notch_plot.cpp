@@ -14,14 +14,19 @@
 static constexpr double PANEL_GAP = 34; // between the charts
 static const char* const END_NAME[2] = {"front", "back"};
 
+// The second design's pens: the first's colours, dashed (front, back).
+static constexpr int COMPARED_DASH[2] = {4, 5};
+
 // --- internal declarations ---
 
 struct notch_curves {
     std::vector<double> w, cut[2], lead[2], port[2];
     std::vector<bool> solved;
+    int solved_count = 0;
 };
 
-static void shade_unsolved(const chart& c, const notch_curves& nc);
+static void shade_unsolved(const chart& c, const notch_curves& nc, const notch_curves* other);
+static notch_curves solve_curves(study_gear& sg, const std::vector<double>& angles, double exlap);
 
 // --- public routines ---
 
@@ -29,25 +34,14 @@ static void shade_unsolved(const chart& c, const notch_curves& nc);
 // angles. The travel past the lap opens the port only up to its width, so the
 // port width is drawn with it: beyond that line the valve overtravels.
 plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double exlap,
-                       const plot_target& t)
+                       const plot_target& t, study_gear* compare)
 {
     plot_result res{plot_fault::none, "", {}};
-    notch_curves nc;
-    auto rev = std::make_unique<revolution>();
-    auto out = std::make_unique<notch_result>();
-    int solved = 0;
-    for (double w : angles) {
-        notch_at(sg, w, exlap, *rev, *out);
-        nc.w.push_back(w);
-        nc.solved.push_back(out->solved);
-        solved += out->solved;
-        for (int e = 0; e < 2; e++) {
-            const end_events& ev = out->end[e];
-            nc.cut[e].push_back(out->solved && ev.cutoff.found ? ev.cutoff.pct : NAN);
-            nc.lead[e].push_back(out->solved ? ev.lead : NAN);
-            nc.port[e].push_back(out->solved ? ev.port : NAN);
-        }
-    }
+    const notch_curves nc = solve_curves(sg, angles, exlap);
+    notch_curves nc2;
+    if (compare)
+        nc2 = solve_curves(*compare, angles, exlap);
+    const int solved = nc.solved_count;
     if (solved == 0) {
         res.fault = plot_fault::nothing_solved;
         res.message = "no lift-arm angle of the range can be assembled";
@@ -58,26 +52,47 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
     if (!start_page(pg, t, res))
         return res;
     cairo_t* cr = pg.cr;
-    const double top =
-        draw_title(cr, pg.width, std::string(sg.g.loco.name) + ": notch curves",
-                   "negative lift-arm angles run backward; " + exhaust_text(exlap, "exhaust lap "));
+    const std::string name = sg.g.loco.name;
+    const std::string name2 = compare ? compare->g.loco.name : "";
+    const double top = draw_title(
+        cr, pg.width, name + (compare ? " and " + name2 + " (dashed)" : "") + ": notch curves",
+        "negative lift-arm angles run backward; " + exhaust_text(exlap, "exhaust lap "));
 
     const pen cut_pen[2] = {{SERIES_COLOUR[0], 2.2, 0}, {SERIES_COLOUR[1], 2.2, 1}};
     const pen lead_pen[2] = {{SERIES_COLOUR[2], 2.2, 0}, {SERIES_COLOUR[2], 2.2, 1}};
     const pen port_pen[2] = {{SERIES_COLOUR[3], 2.2, 0}, {SERIES_COLOUR[3], 2.2, 1}};
     const pen width_pen{REFERENCE, 1.3, 3};
     const double pw = sg.g.loco.pw;
+    const double pw2 = compare ? compare->g.loco.pw : pw;
+    const pen width_pen2{REFERENCE, 1.3, 2};
+    // the second design: the same colours, thinner and dashed
+    auto dashed = [](pen p, int e) { return pen{p.colour, 1.8, COMPARED_DASH[e]}; };
+    const std::string of1 = compare ? ", " + name : "", of2 = ", " + name2;
     std::vector<legend_entry> legend;
-    for (int e = 0; e < 2; e++)
-        legend.push_back({std::string(END_NAME[e]) + " cut-off", cut_pen[e]});
-    for (int e = 0; e < 2; e++)
-        legend.push_back({std::string(END_NAME[e]) + " valve travel past the lap", port_pen[e]});
-    legend.push_back({"port width " + number(pw), width_pen});
-    for (int e = 0; e < 2; e++)
-        legend.push_back({std::string(END_NAME[e]) + " lead", lead_pen[e]});
-    if (solved < static_cast<int>(angles.size()))
-        legend.push_back({"cannot be assembled", {BAND, 1, 0}, true});
-    const double legend_w = legend_width(cr, legend);
+    const pen* kinds[3] = {cut_pen, port_pen, lead_pen};
+    const char* kind_words[3] = {" cut-off", " valve travel past the lap", " lead"};
+    for (int k = 0; k < 3; k++) {
+        for (int e = 0; e < 2; e++)
+            legend.push_back({std::string(END_NAME[e]) + kind_words[k] + of1, kinds[k][e]});
+        if (compare)
+            for (int e = 0; e < 2; e++)
+                legend.push_back(
+                    {std::string(END_NAME[e]) + kind_words[k] + of2, dashed(kinds[k][e], e)});
+        if (k == 1) {
+            legend.push_back({"port width " + number(pw) + of1, width_pen});
+            if (compare && pw2 != pw)
+                legend.push_back({"port width " + number(pw2) + of2, width_pen2});
+        }
+    }
+    const bool any_unsolved = solved < static_cast<int>(angles.size()) ||
+                              (compare && nc2.solved_count < static_cast<int>(angles.size()));
+    if (any_unsolved)
+        legend.push_back({compare ? "cannot be assembled (either design)" : "cannot be assembled",
+                          {BAND, 1, 0},
+                          true});
+    const double legend_bottom = pg.height - BOTTOM_ROOM;
+    const int rows = legend_rows(legend_bottom - (top + 30), static_cast<int>(legend.size()));
+    const double legend_w = legend_width(cr, legend, rows);
 
     // three charts over one axis of angles; lead has its own, as its few
     // hundredths of variation would be lost beside the valve travel
@@ -101,38 +116,78 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
             ys.push_back(0); // cut-off from nothing up
         if (k == 1)
             ys.push_back(pw);
+        if (compare) {
+            const std::vector<double>* data2[3][2] = {{&nc2.cut[0], &nc2.cut[1]},
+                                                      {&nc2.port[0], &nc2.port[1]},
+                                                      {&nc2.lead[0], &nc2.lead[1]}};
+            for (int e = 0; e < 2; e++)
+                ys.insert(ys.end(), data2[k][e]->begin(), data2[k][e]->end());
+            if (k == 1)
+                ys.push_back(pw2);
+        }
         chart c{cr,
                 {all.x, all.y + k * (panel_h + PANEL_GAP), all.w, panel_h},
                 wa,
                 axis_of(nice_ticks(ys.data(), static_cast<int>(ys.size()), 6), titles[k])};
         if (k == 2)
             c.x.title = "lift-arm angle (degrees)";
-        shade_unsolved(c, nc);
+        shade_unsolved(c, nc, compare ? &nc2 : nullptr);
         chart_axes(c);
         if (k == 1)
             chart_hline(c, pw, width_pen);
+        if (k == 1 && compare && pw2 != pw)
+            chart_hline(c, pw2, width_pen2);
         for (int e = 0; e < 2; e++)
             chart_series(c, nc.w.data(), data[k][e]->data(), n, pens[k][e]);
+        if (compare) {
+            const std::vector<double>* second[3][2] = {{&nc2.cut[0], &nc2.cut[1]},
+                                                       {&nc2.port[0], &nc2.port[1]},
+                                                       {&nc2.lead[0], &nc2.lead[1]}};
+            for (int e = 0; e < 2; e++)
+                chart_series(c, nc2.w.data(), second[k][e]->data(), n, dashed(pens[k][e], e));
+        }
     }
-    draw_legend(cr, all.x + all.w + LEGEND_ROOM, all.y, legend);
+    draw_legend(cr, all.x + all.w + LEGEND_ROOM, all.y, legend, rows);
     end_page(pg, res);
     return res;
 }
 
 // --- internal routines ---
 
-// Each run of unsolved angles, out to halfway to the solved neighbours (to the
-// end of the axis at either end).
-static void shade_unsolved(const chart& c, const notch_curves& nc)
+// The curves of one gear over the angles; NaN where an angle or event is absent.
+static notch_curves solve_curves(study_gear& sg, const std::vector<double>& angles, double exlap)
+{
+    notch_curves nc;
+    auto rev = std::make_unique<revolution>();
+    auto out = std::make_unique<notch_result>();
+    for (double w : angles) {
+        notch_at(sg, w, exlap, *rev, *out);
+        nc.w.push_back(w);
+        nc.solved.push_back(out->solved);
+        nc.solved_count += out->solved;
+        for (int e = 0; e < 2; e++) {
+            const end_events& ev = out->end[e];
+            nc.cut[e].push_back(out->solved && ev.cutoff.found ? ev.cutoff.pct : NAN);
+            nc.lead[e].push_back(out->solved ? ev.lead : NAN);
+            nc.port[e].push_back(out->solved ? ev.port : NAN);
+        }
+    }
+    return nc;
+}
+
+// Each run of angles where a design cannot be assembled, out to halfway to the
+// solved neighbours (to the end of the axis at either end).
+static void shade_unsolved(const chart& c, const notch_curves& nc, const notch_curves* other)
 {
     const int n = static_cast<int>(nc.w.size());
+    auto ok = [&](int i) { return nc.solved[i] && (!other || other->solved[i]); };
     for (int i = 0; i < n;) {
-        if (nc.solved[i]) {
+        if (ok(i)) {
             i++;
             continue;
         }
         int j = i;
-        while (j + 1 < n && !nc.solved[j + 1])
+        while (j + 1 < n && !ok(j + 1))
             j++;
         const double a = i == 0 ? c.x.lo : (nc.w[i - 1] + nc.w[i]) / 2;
         const double b = j == n - 1 ? c.x.hi : (nc.w[j] + nc.w[j + 1]) / 2;

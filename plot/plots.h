@@ -20,6 +20,8 @@ struct plot_target {
 // The most lift-arm angles an oval plot takes: each curve keeps a colour and
 // line style of its own, and the legend stays legible in two columns.
 constexpr int OVALS_MAX = 42;
+// The most when a second gear is drawn beside the first: one colour per angle.
+constexpr int OVALS_COMPARED_MAX = 7;
 
 enum class plot_fault {
     none,
@@ -38,12 +40,18 @@ struct plot_result {
 // Valve displacement against piston position for each lift-arm angle (degrees),
 // at most OVALS_MAX of them. An angle whose gear cannot be assembled is left
 // out with a note.
-plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const plot_target& t);
+// With a second gear to compare, its curves are drawn dashed in the colour of
+// the same angle, and both titles are in the legend; then each angle needs a
+// colour of its own, so at most OVALS_COMPARED_MAX angles.
+plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const plot_target& t,
+                       study_gear* compare = nullptr);
 // Cut-off, lead and the valve's travel past the lap (with the port width) of
 // both ends against the lift-arm angles, which must rise; angles whose gear
 // cannot be assembled are a shaded band.
+// A second gear to compare is drawn dashed in the same colours, both titles in
+// the legend.
 plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double exlap,
-                       const plot_target& t);
+                       const plot_target& t, study_gear* compare = nullptr);
 // Valve displacement against crank angle over one revolution at lift-arm angle
 // w, its equivalent simple-harmonic motion, the lap lines and the events.
 plot_result plot_valve(study_gear& sg, double w, double exlap, const plot_target& t);

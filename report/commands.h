@@ -17,3 +17,4 @@ void add_sensitivity_command(CLI::App& app); // report/sensitivity.cpp
 void add_equalise_command(CLI::App& app);    // report/equalise.cpp
 void add_explain_command(CLI::App& app);     // report/explain.cpp
 void add_plot_command(CLI::App& app);        // report/plot.cpp
+void add_dimensions_command(CLI::App& app);  // report/dimensions.cpp

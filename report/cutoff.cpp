@@ -123,11 +123,11 @@ static std::string table_row(const cut_point& p)
     for (int k = 0; k < 2; k++)
         row += " " + table_number(v.ok, v.cut[k], 9, 4);
     for (int k = 0; k < 2; k++)
-        row += " " + table_number(v.ok, v.lead[k], 8, 3);
+        row += " " + table_length(length_style_of(*x), v.ok, v.lead[k], 8);
     for (int k = 0; k < 2; k++)
-        row += " " + table_number(v.ok, v.port[k], 8, 3);
+        row += " " + table_length(length_style_of(*x), v.ok, v.port[k], 8);
     row += " " + table_number(v.ok, v.cut_imbalance, 9, 4);
-    row += " " + table_number(v.ok, v.port_imbalance, 9, 3);
+    row += " " + table_length(length_style_of(*x), v.ok, v.port_imbalance, 9);
     return row + "  " + p.text;
 }
 

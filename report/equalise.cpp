@@ -267,10 +267,10 @@ static void print_table(const eq_result& r, const eq_options& eo, const locodata
                         after ? "after" : "before", table_number(v.ok, v.angle, 11, 5).c_str(),
                         table_number(v.ok, v.cut[0], 9, 4).c_str(),
                         table_number(v.ok, v.cut[1], 9, 4).c_str(),
-                        table_number(v.ok, v.lead[0], 8, 3).c_str(),
-                        table_number(v.ok, v.lead[1], 8, 3).c_str(),
-                        table_number(v.ok, v.port[0], 8, 3).c_str(),
-                        table_number(v.ok, v.port[1], 8, 3).c_str());
+                        table_length(length_style_of(r.before), v.ok, v.lead[0], 8).c_str(),
+                        table_length(length_style_of(r.before), v.ok, v.lead[1], 8).c_str(),
+                        table_length(length_style_of(r.before), v.ok, v.port[0], 8).c_str(),
+                        table_length(length_style_of(r.before), v.ok, v.port[1], 8).c_str());
         }
     std::printf("\nobjective before %.8g, after %.8g (%d evaluations)\n\n", r.f_before, r.f_after,
                 r.evals);

@@ -139,11 +139,13 @@ static void print_table(const explain_result& r, const char* sentence)
     const bool cut = r.has_total, split = r.has_split;
     std::printf("%s\n", x->name);
     std::printf("%-34s %10.3f  deg\n", "lift-arm angle", r.w);
-    std::printf("%-34s %10.4f\n", "equivalent eccentric: half-travel", r.fit.amplitude);
+    const length_style ls = length_style_of(*x);
+    std::printf("%-34s %s\n", "equivalent eccentric: half-travel",
+                table_length(ls, true, r.fit.amplitude, 10).c_str());
     std::printf("%-34s %10.3f  deg\n", "equivalent eccentric: advance", r.fit.advance_deg);
-    std::printf("%-34s %10.4f\n", "mean valve offset", r.fit.mean);
-    std::printf("%-34s %10.4f  at crank angle %.3f deg\n", "largest departure from harmonic",
-                r.departure, r.departure_deg);
+    std::printf("%-34s %s\n", "mean valve offset", table_length(ls, true, r.fit.mean, 10).c_str());
+    std::printf("%-34s %s  at crank angle %.3f deg\n", "largest departure from harmonic",
+                table_length(ls, true, r.departure, 10).c_str(), r.departure_deg);
     std::printf("%-34s %10s %10s %12s\n", "", "front", "back", "front-back");
     std::printf("%-34s %s %s %s\n", "cut-off, % of stroke",
                 table_number(e[0].cutoff.found, e[0].cutoff.pct, 10, 3).c_str(),
@@ -153,7 +155,9 @@ static void print_table(const explain_result& r, const char* sentence)
                 table_number(r.ideal[0].cutoff.found, r.ideal[0].cutoff.pct, 10, 3).c_str(),
                 table_number(r.ideal[1].cutoff.found, r.ideal[1].cutoff.pct, 10, 3).c_str(),
                 table_number(split, r.rod_part, 12, 3).c_str());
-    std::printf("%-34s %10.4f %10.4f %12.4f\n", "lead", e[0].lead, e[1].lead, r.lead_diff);
+    std::printf("%-34s %s %s %s\n", "lead", table_length(ls, true, e[0].lead, 10).c_str(),
+                table_length(ls, true, e[1].lead, 10).c_str(),
+                table_length(ls, true, r.lead_diff, 12).c_str());
     std::printf("%-34s %s  points\n", "cut-off imbalance",
                 table_number(cut, r.total, 10, 3).c_str());
     std::printf("%-34s %s  points\n", "  connecting rod's angularity",

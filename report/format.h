@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
+
+#include "model/loco.h"
 
 enum class out_format { table, csv, json };
 
@@ -18,6 +21,20 @@ std::string csv_text(const std::string& s);
 std::string csv_number(bool present, double v);
 // A number for the table: fixed decimals in a field of `width`, or "-".
 std::string table_number(bool present, double v, int width, int decimals);
+// How the tables of one record print its lengths: to the same fraction of the
+// stroke whatever the record's unit, so that a lead of a few hundredths of an
+// inch reads as plainly as one of a few tenths of a millimetre.
+struct length_style {
+    int decimals;
+};
+// The style of a record: lengths to the sixth significant digit of its stroke
+// 2 ab (3 decimals for a stroke of some hundreds, 4 for some tens).
+length_style length_style_of(const locodata& r);
+// A length for the table in a field of `width`, or "-".
+std::string table_length(const length_style& s, bool present, double v, int width);
+// The fewest decimals, from `least` to `most`, at which the angles that differ
+// are printed differently (and not as two zeros of opposite sign).
+int distinct_decimals(const std::vector<double>& angles, int least, int most);
 // A number for JSON, or null when absent.
 nlohmann::ordered_json json_number(bool present, double v);
 // One JSON value as text; bytes that are not UTF-8 become U+FFFD.

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <climits>
 #include <cstdio>
 
 #include "model/loco.h"
@@ -16,6 +17,34 @@ void add_loco_options(CLI::App* sub, loco_source& src)
                     "file holding one loco record (data-file format); default: the built-in loco")
         ->check(file_name());
     add_file_options(sub, src.file, src.record, src.title);
+}
+
+// The same choices as the first loco's, under names of their own.
+void add_compare_options(CLI::App* sub, loco_source& src, const std::string& help)
+{
+    auto* loco = sub->add_option("--compare-loco", src.loco_file,
+                                 "file holding the loco to compare with (one record): " + help)
+                     ->check(file_name());
+    auto* file = sub->add_option("--compare-file", src.file,
+                                 "data file holding the loco to compare with, chosen by "
+                                 "--compare-record or --compare-title (default: the first): " +
+                                     help)
+                     ->check(file_name());
+    auto* rec = sub->add_option("--compare-record", src.record,
+                                "with --compare-file: the N-th readable record, counting from 1")
+                    ->transform(whole_number(1, INT_MAX));
+    auto* title = sub->add_option("--compare-title", src.title,
+                                  "with --compare-file: the first record with this title");
+    rec->needs(file);
+    title->needs(file);
+    rec->excludes(title);
+    loco->excludes(file);
+}
+
+// A loco file or a data file names the second loco.
+bool compare_given(const loco_source& src)
+{
+    return !src.loco_file.empty() || !src.file.empty();
 }
 
 // Loco options and the ro criterion, alike on every subcommand.
@@ -34,7 +63,7 @@ void add_study_options(CLI::App* sub, loco_source& src, int& ro_criterion, doubl
     sub->add_option("--exhaust-lap", exlap,
                     "exhaust lap of the valve (length); negative: exhaust clearance")
         ->capture_default_str()
-        ->transform(finite_angle());
+        ->transform(finite_length());
     add_gear_options(sub, src, ro_criterion);
 }
 

@@ -18,6 +18,12 @@ struct loco_source {
 
 // The options that choose the loco, on one subcommand.
 void add_loco_options(CLI::App* sub, loco_source& src);
+// The options that choose a second loco to compare with the first:
+// --compare-loco, or --compare-file with --compare-record or --compare-title;
+// `help` says what the comparison does.
+void add_compare_options(CLI::App* sub, loco_source& src, const std::string& help);
+// True when one of the compare options was given.
+bool compare_given(const loco_source& src);
 // The options every subcommand takes: where the loco comes from, and the
 // criterion that answers a record with ro = 0.
 void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "report/commands.h"
+#include "report/option_checks.h"
 #include "report/setup.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
 {
     CLI::App app{"walschaerts-report: gear setting and valve-gear tables of a loco, for scripts"};
     app.require_subcommand(1);
+    app.formatter(value_kind_formatter());
 
     add_setting_command(app);
     add_sweep_command(app);
@@ -32,6 +34,7 @@ int main(int argc, char** argv)
     add_equalise_command(app);
     add_explain_command(app);
     add_plot_command(app);
+    add_dimensions_command(app);
 
     start_batch();
     const int status = run_command_line(app, argc, argv);

@@ -27,6 +27,35 @@ CLI::Validator finite_angle()
     return CLI::Validator([](std::string& s) { return read_number(s, true); }, "ANGLE");
 }
 
+// The same reading as an angle's; only the words and the name differ.
+CLI::Validator finite_length()
+{
+    return CLI::Validator([](std::string& s) { return read_number(s, false); }, "LENGTH");
+}
+
+namespace
+{
+// The default layout, less the C++ type in front of the kind that a check names.
+class value_kinds : public CLI::Formatter
+{
+  public:
+    std::string make_option_opts(const CLI::Option* opt) const override
+    {
+        std::string s = CLI::Formatter::make_option_opts(opt);
+        const std::string type = opt->get_type_name();
+        const std::size_t colon = type.find(':');
+        if (colon != std::string::npos && s.compare(0, type.size() + 1, " " + type) == 0)
+            s.erase(1, colon + 1);
+        return s;
+    }
+};
+} // namespace
+
+std::shared_ptr<CLI::Formatter> value_kind_formatter()
+{
+    return std::make_shared<value_kinds>();
+}
+
 // Split here rather than by the option parser, which drops empty items
 // ("1,,2" would pass as 1,2) and will not convert an item with blanks round it.
 CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<double>& angles,
@@ -52,7 +81,7 @@ CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<
             s = out;
             return std::string();
         },
-        "ANGLE,...");
+        each.get_description() + ",...");
     return sub
         ->add_option_function<std::vector<std::string>>(
             name,
@@ -76,11 +105,12 @@ CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<
 // Cut-offs that a gear can have: neither nothing nor the whole stroke.
 CLI::Validator percent_of_stroke()
 {
-    return decimal_where([](double v) { return v > 0 && v < 100; }, "above 0 and below 100");
+    return decimal_where([](double v) { return v > 0 && v < 100; }, "above 0 and below 100",
+                         "PERCENT");
 }
 
 // The data file's reading of a number, then the range in words.
-CLI::Validator decimal_where(bool (*ok)(double), const std::string& words)
+CLI::Validator decimal_where(bool (*ok)(double), const std::string& words, const std::string& kind)
 {
     return CLI::Validator(
         [ok, words](std::string& s) {
@@ -91,7 +121,7 @@ CLI::Validator decimal_where(bool (*ok)(double), const std::string& words)
                 return "must be " + words + ", not " + s;
             return std::string();
         },
-        "NUMBER");
+        kind);
 }
 
 // Checked on the text, before the option parser converts it.

@@ -5,12 +5,18 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 // Exit status for a loco that cannot be read or an option that cannot be used.
 constexpr int STATUS_BAD_INPUT = 2;
 
+// A --help that names each value by what it is (ANGLE, LENGTH, PERCENT, N,
+// FILE, ...) as the value's check names it, rather than by the C++ type that
+// holds it ("FLOAT:LENGTH" becomes "LENGTH"). Subcommands added after it is set
+// on the application take it too.
+std::shared_ptr<CLI::Formatter> value_kind_formatter();
 // An angle in degrees in the data file's number notation (decimal, finite, no
 // hexadecimal), blanks around it ignored; an empty one is refused.
 CLI::Validator finite_angle();
@@ -21,9 +27,12 @@ CLI::Validator finite_angle();
 CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<double>& angles,
                             const std::string& help, bool required = true,
                             const CLI::Validator& each = finite_angle());
+// A length in the record's unit, read as finite_angle reads an angle.
+CLI::Validator finite_length();
 // A decimal number as finite_angle reads it, for which `ok` holds; otherwise
-// refused as "must be <words>".
-CLI::Validator decimal_where(bool (*ok)(double), const std::string& words);
+// refused as "must be <words>". `kind` names the value in --help.
+CLI::Validator decimal_where(bool (*ok)(double), const std::string& words,
+                             const std::string& kind = "NUMBER");
 // A cut-off in percent of the stroke: above 0 and below 100.
 CLI::Validator percent_of_stroke();
 // A whole number from lo to hi, refused in words ("must be 1 or more"). The

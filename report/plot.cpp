@@ -27,6 +27,7 @@ enum class plot_kind { ovals, notch, valve, gear };
 struct plot_options {
     plot_kind kind = plot_kind::ovals;
     loco_source loco;
+    loco_source compare; // ovals, notch: a second loco drawn dashed
     int ro_criterion = 1;
     double exlap = 0;
     std::string out;
@@ -59,7 +60,9 @@ void add_plot_command(CLI::App& app)
                              plot_kind::ovals, ovals, false);
     add_angle_list(sub, "--angles", ovals->angles,
                    "comma-separated lift-arm angles, degrees; at most " +
-                       std::to_string(OVALS_MAX) + ", so that each curve keeps its own line");
+                       std::to_string(OVALS_MAX) + " (" + std::to_string(OVALS_COMPARED_MAX) +
+                       " with a loco to compare), so that each curve keeps its own line");
+    add_compare_options(sub, ovals->compare, "its ovals are drawn dashed beside the first's");
 
     auto notch = std::make_shared<plot_options>();
     sub = add_kind(plot, "notch",
@@ -74,7 +77,8 @@ void add_plot_command(CLI::App& app)
         ->transform(finite_angle());
     sub->add_option("--step", notch->step, "degrees between angles")
         ->capture_default_str()
-        ->transform(decimal_where([](double v) { return v > 0; }, "more than 0"));
+        ->transform(decimal_where([](double v) { return v > 0; }, "more than 0", "DEGREES"));
+    add_compare_options(sub, notch->compare, "its curves are drawn dashed beside the first's");
 
     auto valve = std::make_shared<plot_options>();
     sub = add_kind(plot, "valve",
@@ -142,15 +146,20 @@ static void run_plot(const plot_options& opt)
     }
     const std::vector<double> range =
         opt.kind == plot_kind::notch ? range_of(opt) : std::vector<double>();
+    std::unique_ptr<study_gear> other;
+    if (compare_given(opt.compare)) {
+        load_loco(opt.compare);
+        other = open_study(opt.ro_criterion);
+    }
     load_loco(opt.loco);
     auto sg = open_study(opt.ro_criterion);
     plot_result res;
     switch (opt.kind) {
     case plot_kind::ovals:
-        res = plot_ovals(*sg, opt.angles, t);
+        res = plot_ovals(*sg, opt.angles, t, other.get());
         break;
     case plot_kind::notch:
-        res = plot_notch(*sg, range, opt.exlap, t);
+        res = plot_notch(*sg, range, opt.exlap, t, other.get());
         break;
     case plot_kind::valve:
         res = plot_valve(*sg, opt.angle, opt.exlap, t);

@@ -62,7 +62,7 @@ void add_sensitivity_command(CLI::App& app)
         "negative backward",
         false,
         decimal_where([](double v) { return v != 0 && v > -100 && v < 100; },
-                      "between -100 and 100 other than 0"));
+                      "between -100 and 100 other than 0", "PERCENT"));
     angles->excludes(percent);
     add_study_options(sub, opt->loco, opt->ro_criterion, opt->exlap);
     add_format_options(sub, opt->fmt);

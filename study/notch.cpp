@@ -1,7 +1,26 @@
 // One lift-arm angle of the notch study.
 #include "study/notch.h"
 
+#include <algorithm>
 #include <cstdio>
+
+// --- constants ---
+
+const notch_column_info NOTCH_COLUMN[NOTCH_COLUMNS] = {
+    {"lead", column_unit::length},
+    {"admission_deg", column_unit::crank_degrees},
+    {"admission_pct", column_unit::percent_of_stroke},
+    {"port", column_unit::length},
+    {"cutoff_deg", column_unit::crank_degrees},
+    {"cutoff_pct", column_unit::percent_of_stroke},
+    {"release_deg", column_unit::crank_degrees},
+    {"release_pct", column_unit::percent_of_stroke},
+    {"compression_deg", column_unit::crank_degrees},
+    {"compression_pct", column_unit::percent_of_stroke},
+    {"maxdie", column_unit::length},
+    {"die_slip", column_unit::length},
+    {"overtravel", column_unit::length},
+};
 
 // --- internal declarations ---
 
@@ -53,6 +72,46 @@ end_imbalance imbalance_of(const end_events end[2])
         d.cut = end[0].cutoff.pct - end[1].cutoff.pct;
     d.lead = end[0].lead - end[1].lead;
     d.port = end[0].port - end[1].port;
+    return d;
+}
+
+// The port opens no wider than it is; the rest of the travel runs past it.
+double overtravel_of(const end_events& e, double pw)
+{
+    return std::max(0.0, e.port - pw);
+}
+
+// An event's two numbers are there only when it happens.
+notch_row notch_row_of(const notch_result& r, int end, double pw)
+{
+    const bool ok = r.solved;
+    const end_events& e = r.end[end];
+    notch_row row{};
+    auto put = [&row](int c, bool present, double v) { row.at[c] = {present, present ? v : 0}; };
+    put(NC_LEAD, ok, e.lead);
+    put(NC_ADMISSION_DEG, ok && e.admission.found, e.admission.deg);
+    put(NC_ADMISSION_PCT, ok && e.admission.found, e.admission.pct);
+    put(NC_PORT, ok, e.port);
+    put(NC_CUTOFF_DEG, ok && e.cutoff.found, e.cutoff.deg);
+    put(NC_CUTOFF_PCT, ok && e.cutoff.found, e.cutoff.pct);
+    put(NC_RELEASE_DEG, ok && e.release.found, e.release.deg);
+    put(NC_RELEASE_PCT, ok && e.release.found, e.release.pct);
+    put(NC_COMPRESSION_DEG, ok && e.compression.found, e.compression.deg);
+    put(NC_COMPRESSION_PCT, ok && e.compression.found, e.compression.pct);
+    put(NC_MAXDIE, ok, r.maxdie);
+    put(NC_DIE_SLIP, ok, r.die_slip);
+    put(NC_OVERTRAVEL, ok, overtravel_of(e, pw));
+    return row;
+}
+
+// Column by column; a number only one design has is no change.
+notch_row notch_row_change(const notch_row& first, const notch_row& second)
+{
+    notch_row d{};
+    for (int c = 0; c < NOTCH_COLUMNS; c++) {
+        const bool both = first.at[c].present && second.at[c].present;
+        d.at[c] = {both, both ? second.at[c].v - first.at[c].v : 0};
+    }
     return d;
 }
 

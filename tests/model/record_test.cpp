@@ -111,11 +111,23 @@ const bad_item bad_items[] = {
     {5, "12abc", "item 5 (eh) is not a number"},
     {23, "-", "item 23 (ro) is not a number"},
     {2, "1.5", "item 2 (piston) is not an integer"},
-    {2, "one", "item 2 (piston) is not an integer"},
+    {2, "one",
+     "item 2 (piston) is not an integer: a title is one word of at most 19 characters, so a "
+     "title with a space in it reads as two items"},
+    {1, "Big Loco",
+     "item 2 (piston) is not an integer: a title is one word of at most 19 characters, so a "
+     "title with a space in it reads as two items"},
+    {1, "Class\tA",
+     "item 2 (piston) is not an integer: a title is one word of at most 19 characters, so a "
+     "title with a space in it reads as two items"},
     {2, "40000", "item 2 (piston) is out of range"},
     {2, "-32769", "item 2 (piston) is out of range"},
-    {1, "twenty_five_characters_xx", "item 1 (name) title longer than 19 characters"},
-    {1, "twenty_characters_xx", "item 1 (name) title longer than 19 characters"},
+    {1, "twenty_five_characters_xx",
+     "item 1 (name) title longer than 19 characters: a title is one word of at most 19 "
+     "characters"},
+    {1, "twenty_characters_xx",
+     "item 1 (name) title longer than 19 characters: a title is one word of at most 19 "
+     "characters"},
 };
 
 TEST(ModelRecord, ItemsThatDoNotConvertMakeTheRecordBad)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "model/loco.h"
+#include "model/record.h"
 #include "plot/plots.h"
 #include "study/core.h"
 #include "study/notch.h"
@@ -207,6 +208,81 @@ bool assembles(study_gear& sg, double w)
 constexpr double UNASSEMBLED_W = -35; // lift-arm angle the built-in loco cannot take
 
 // --- every kind as SVG ---
+// How often `what` occurs in `text`.
+int occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+// A second loco, unlike the built-in one in its port and lever, in a loco file.
+std::string other_loco_file(const std::string& dir)
+{
+    locodata rec = builtin_loco();
+    std::snprintf(rec.name, NAME_LEN, "Narrower");
+    rec.pw = 50;
+    rec.es = 760;
+    const std::string path = dir + "/other.loco";
+    std::ofstream(path) << format_record(rec);
+    return path;
+}
+
+// Each curve has its twin for the second loco, drawn dashed and thinner, and
+// the legend names both locos for every curve.
+TEST(PlotSvg, CompareDrawsTheSecondLocosCurvesDashedBesideTheFirsts)
+{
+    const std::string dir = fresh_dir("compare");
+    const std::string other = other_loco_file(dir);
+    const struct {
+        std::vector<std::string> args;
+        int curves;       // of one loco
+        int first_legend; // entries of the first loco
+        int more_legend;  // entries the second loco adds
+    } cases[] = {
+        {{"notch", "--from", "-25", "--to", "25"}, 6, 6 + 1, 6 + 1}, // and each its port width
+        {{"ovals", "--angles", "20,-20,5"}, 3, 3 + 2, 3 + 1}, // the second's lap is the first's
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> one = c.args, two = c.args;
+        one.insert(one.end(), {"--out", dir + "/one.svg"});
+        two.insert(two.end(), {"--out", dir + "/two.svg", "--compare-loco", other});
+        const tool_run r1 = plot(one), r2 = plot(two);
+        ASSERT_EQ(r1.status, 0) << r1.err;
+        ASSERT_EQ(r2.status, 0) << r2.err;
+        const auto p1 = svg_paths(dir + "/one.svg"), p2 = svg_paths(dir + "/two.svg");
+        EXPECT_EQ(curves(p1), c.curves) << c.args[0];
+        EXPECT_EQ(curves(p2), 2 * c.curves) << c.args[0];
+        int dashed = 0;
+        for (const svg_path& p : p2)
+            dashed += p.style.find("fill:none") != std::string::npos && p.lines >= CURVE_SEGMENTS &&
+                      p.style.find("stroke-dasharray") != std::string::npos;
+        int dashed_alone = 0;
+        for (const svg_path& p : p1)
+            dashed_alone += p.style.find("fill:none") != std::string::npos &&
+                            p.lines >= CURVE_SEGMENTS &&
+                            p.style.find("stroke-dasharray") != std::string::npos;
+        EXPECT_EQ(dashed, dashed_alone + c.curves) << c.args[0];
+        // the legend, as poppler reads the PDF: every entry names its loco
+        std::vector<std::string> pdf = two;
+        pdf[pdf.size() - 3] = dir + "/two.pdf";
+        ASSERT_EQ(plot(pdf).status, 0);
+        const std::string text = pdf_text(dir + "/two.pdf");
+        EXPECT_EQ(occurrences(text, ", Narrower"), c.more_legend) << text;
+        EXPECT_EQ(occurrences(text, std::string(", ") + builtin_loco().name), c.first_legend)
+            << text;
+    }
+    // a colour per angle: eight angles of two locos are refused, of one drawn
+    const std::vector<std::string> eight = {"ovals", "--angles", "1,2,3,4,5,6,7,8", "--out",
+                                            dir + "/eight.svg"};
+    std::vector<std::string> compared = eight;
+    compared.insert(compared.end(), {"--compare-loco", other});
+    const tool_run refused = plot(compared);
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("at most 7 lift-arm angles"), std::string::npos) << refused.err;
+    EXPECT_EQ(plot(eight).status, 0);
+}
 
 // One curve per angle that assembles and one legend line each; the angle
 // that does not is left out with a note and the run still succeeds.

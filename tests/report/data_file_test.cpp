@@ -58,7 +58,9 @@ TEST_F(ReportDataFile, ListShowsEveryReadableRecordAndWhereReadingStopped)
     tool_run r = run_report({"list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "1 A\n2 B\n3 A\n"
-                     "stopped: record 4: item 2 (piston) is not an integer\n");
+                     "stopped: record 4: item 2 (piston) is not an integer: a title is one word "
+                     "of at most 19 characters, so a title with a space in it reads as two "
+                     "items\n");
 
     spit("other", format_record(loco_named("Only")));
     r = run_report({"list", "--file", "other"});
@@ -106,10 +108,12 @@ TEST_F(ReportDataFile, EveryRefusalEndsWithStatusTwoInWords)
     const refusal cases[] = {
         {{"setting", "--file", "many", "--record", "4"},
          "many: no record 4; 3 readable (reading stopped at record 4: item 2 (piston) is not an "
-         "integer)"},
+         "integer: a title is one word of at most 19 characters, so a title with a space in it "
+         "reads as two items)"},
         {{"setting", "--file", "many", "--title", "Bad"},
          "many: no readable record titled Bad (reading stopped at record 4: item 2 (piston) is "
-         "not an integer)"},
+         "not an integer: a title is one word of at most 19 characters, so a title with a space "
+         "in it reads as two items)"},
         {{"setting", "--file", "nothere"}, "cannot read nothere: No such file or directory"},
         {{"list", "--file", "adir"}, "cannot read adir: Is a directory"},
         {{"setting", "--loco", "adir"}, "cannot read adir: Is a directory"},

@@ -93,3 +93,40 @@ TEST(StudyNotch, ImbalanceIsFrontLessBackAndNoCutOffDifferenceWithoutBothCutOffs
 }
 
 } // namespace
+
+// A second design's change: a number only where both designs have it; the
+// overtravel counts only the travel beyond the port width.
+TEST(StudyNotchRow, ChangeIsSecondLessFirstWhereBothHaveTheNumber)
+{
+    notch_result a{}, b{};
+    a.solved = b.solved = true;
+    a.end[0].lead = 4;
+    b.end[0].lead = 4.5;
+    a.end[0].port = 70; // 10 past a port 60 wide
+    b.end[0].port = 55; // within it
+    a.end[0].cutoff = {true, 120, 75};
+    b.end[0].cutoff = {false, 0, 0};
+    a.end[0].release = {true, 150, 90};
+    b.end[0].release = {true, 155, 92};
+    const notch_row ra = notch_row_of(a, 0, 60), rb = notch_row_of(b, 0, 60);
+    EXPECT_EQ(ra.at[NC_OVERTRAVEL].v, 10);
+    EXPECT_EQ(rb.at[NC_OVERTRAVEL].v, 0);
+    const notch_row d = notch_row_change(ra, rb);
+    const struct {
+        notch_column c;
+        bool present;
+        double v;
+    } want[] = {{NC_LEAD, true, 0.5},         {NC_PORT, true, -15},      {NC_CUTOFF_PCT, false, 0},
+                {NC_CUTOFF_DEG, false, 0},    {NC_RELEASE_DEG, true, 5}, {NC_RELEASE_PCT, true, 2},
+                {NC_ADMISSION_DEG, false, 0}, {NC_OVERTRAVEL, true, -10}};
+    for (const auto& w : want) {
+        EXPECT_EQ(d.at[w.c].present, w.present) << NOTCH_COLUMN[w.c].name;
+        if (w.present) {
+            EXPECT_DOUBLE_EQ(d.at[w.c].v, w.v) << NOTCH_COLUMN[w.c].name;
+        }
+    }
+    b.solved = false; // the second cannot be assembled: no change at all
+    const notch_row none = notch_row_change(ra, notch_row_of(b, 0, 60));
+    for (const notch_value& v : none.at)
+        EXPECT_FALSE(v.present);
+}
