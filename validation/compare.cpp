@@ -45,9 +45,8 @@ static std::string where_of(const column_worst& c);
 
 // Each angle on both sides; an angle that only one side can assemble, an
 // event that only one side finds, or a column beyond its tolerance fails.
-loco_outcome validate_loco(const std::string& label, const locodata& mine,
-                           const locodata& theirs, const std::vector<double>& angles,
-                           double exlap, const tolerances& tol)
+loco_outcome validate_loco(const std::string& label, const locodata& mine, const locodata& theirs,
+                           const std::vector<double>& angles, double exlap, const tolerances& tol)
 {
     loco_outcome out{};
     out.label = label;
@@ -107,7 +106,8 @@ loco_outcome validate_loco(const std::string& label, const locodata& mine,
                     out.disagreements.push_back(
                         at + ", " + (end ? "back" : "front") + ": " +
                         std::string(EVENTS[i].deg).substr(0, std::string(EVENTS[i].deg).find('_')) +
-                        (te.found ? " found by notch only" : " found by the constraint solver only"));
+                        (te.found ? " found by notch only"
+                                  : " found by the constraint solver only"));
                     continue;
                 }
                 if (!te.found)
@@ -181,7 +181,8 @@ std::string markdown_report(const std::vector<loco_outcome>& locos, const tolera
         n_pass += o.pass;
         for (const column_worst& c : o.worst)
             if (c.any)
-                worst[static_cast<int>(c.kind)] = std::fmax(worst[static_cast<int>(c.kind)], c.diff);
+                worst[static_cast<int>(c.kind)] =
+                    std::fmax(worst[static_cast<int>(c.kind)], c.diff);
     }
     const bool all = n_pass == static_cast<int>(locos.size());
     s += std::string("**") + (all ? "Pass" : "FAIL") + "**: " + std::to_string(locos.size()) +
@@ -219,9 +220,11 @@ std::string markdown_report(const std::vector<loco_outcome>& locos, const tolera
             s += "- **disagreement** " + d + "\n";
         if (!o.disagreements.empty())
             s += "\n";
-        s += "Positions: " + std::to_string(o.solver_runs) + " by the constraint solver (largest "
-             "residual as it left them " + fmt("%.1e", o.residual_raw) + "), " +
-             std::to_string(o.newton_runs) + " by Newton steps; largest residual of any answer " +
+        s += "Positions: " + std::to_string(o.solver_runs) +
+             " by the constraint solver (largest "
+             "residual as it left them " +
+             fmt("%.1e", o.residual_raw) + "), " + std::to_string(o.newton_runs) +
+             " by Newton steps; largest residual of any answer " +
              fmt("%.1e", o.residual_polished) + "; the two solvers " + fmt("%.1e", o.agree) +
              " apart at most.\n\n";
         s += std::string("Summary: **") + (o.pass ? "pass" : "FAIL") + "**, " +
@@ -274,8 +277,9 @@ static double angle_diff(double a, double b)
 
 static double tolerance_of(const tolerances& tol, column_kind k)
 {
-    return k == column_kind::length ? tol.length
-                                    : k == column_kind::angle ? tol.angle : tol.percent;
+    return k == column_kind::length  ? tol.length
+           : k == column_kind::angle ? tol.angle
+                                     : tol.percent;
 }
 
 static const char* unit_of(column_kind k)

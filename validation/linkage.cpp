@@ -146,8 +146,8 @@ bool vl_solve(vlinkage& L, double crank, const vpose& guess, vmethod how, vpose*
     if (how == vmethod::both) {
         double apart = 0;
         for (int i = 0; i < PINS; i++)
-            apart = std::fmax(apart, std::hypot(q.at[i].x - by_newton.at[i].x,
-                                                q.at[i].y - by_newton.at[i].y));
+            apart = std::fmax(
+                apart, std::hypot(q.at[i].x - by_newton.at[i].x, q.at[i].y - by_newton.at[i].y));
         L.worst_agree = std::fmax(L.worst_agree, apart);
         if (!(apart <= AGREE_TOL))
             return false;
@@ -186,7 +186,8 @@ static bool two_distances(vpt c1, double l1, vpt c2, double l2, int side, vpt* o
     const Slvs_hEntity p1 = sketch_point(sk, FIXED, c1), p2 = sketch_point(sk, FIXED, c2);
     const double dx = c2.x - c1.x, dy = c2.y - c1.y, n = std::hypot(dx, dy);
     const double off = 0.5 * std::fmin(l1, l2);
-    const vpt start = {(c1.x + c2.x) / 2 - side * dy / n * off, (c1.y + c2.y) / 2 + side * dx / n * off};
+    const vpt start = {(c1.x + c2.x) / 2 - side * dy / n * off,
+                       (c1.y + c2.y) / 2 + side * dx / n * off};
     const Slvs_hEntity p = sketch_point(sk, MOVING, start);
     sketch_constrain(sk, SLVS_C_PT_PT_DISTANCE, l1, p1, p);
     sketch_constrain(sk, SLVS_C_PT_PT_DISTANCE, l2, p2, p);
@@ -215,7 +216,8 @@ static bool setting(vlinkage& L, std::string* why)
         sketch sk;
         sketch_init(sk);
         const Slvs_hEntity pp = sketch_point(sk, FIXED, p);
-        const Slvs_hEntity l0 = sketch_point(sk, FIXED, {0, ye}), l1 = sketch_point(sk, FIXED, {1, ye});
+        const Slvs_hEntity l0 = sketch_point(sk, FIXED, {0, ye}),
+                           l1 = sketch_point(sk, FIXED, {1, ye});
         const Slvs_hEntity level = sketch_line(sk, FIXED, l0, l1);
         const Slvs_hEntity e = sketch_point(sk, MOVING, {p.x - r.eh, ye});
         sketch_constrain(sk, SLVS_C_PT_PT_DISTANCE, r.eh, pp, e);
@@ -258,9 +260,8 @@ static void build_position_sketch(vlinkage& L)
     h.t = sketch_point(sk, FIXED, {0, 0});
     for (Slvs_hEntity& u : h.pin)
         u = sketch_point(sk, MOVING, {0, 0});
-    const Slvs_hEntity d = h.pin[PD], c = h.pin[PC], s = h.pin[PS], g = h.pin[PG],
-                       e = h.pin[PE], m = h.pin[PM], die = h.pin[PH], tail = h.pin[PR],
-                       z = h.pin[PZ];
+    const Slvs_hEntity d = h.pin[PD], c = h.pin[PC], s = h.pin[PS], g = h.pin[PG], e = h.pin[PE],
+                       m = h.pin[PM], die = h.pin[PH], tail = h.pin[PR], z = h.pin[PZ];
     const Slvs_hEntity stroke = sketch_line(sk, MOVING, d, a);
     const Slvs_hEntity lever = sketch_line(sk, MOVING, s, g);
     const Slvs_hEntity rod = sketch_line(sk, MOVING, e, m);
@@ -312,9 +313,9 @@ static bool on_assembly(const vlinkage& L, const vpose& q)
     const vpt p = {L.loco.db - L.loco.pk, L.loco.ka};
     const vpt* u = q.at;
     const double arm = std::hypot(u[PC].x - u[PD].x - L.loco.dd1, u[PC].y - u[PD].y + L.loco.d1c);
-    return arm <= POSE_TOL && u[PD].x < b.x && cross(u[PG], u[PC], u[PS]) < 0 && cross(u[PE], L.t, u[PM]) < 0 &&
-           cross(p, o, u[PR]) < 0 && cross(u[PR], p, u[PZ]) > 0 && dot(u[PS], u[PG], u[PE]) > 0 &&
-           dot(u[PE], u[PM], u[PH]) > 0;
+    return arm <= POSE_TOL && u[PD].x < b.x && cross(u[PG], u[PC], u[PS]) < 0 &&
+           cross(u[PE], L.t, u[PM]) < 0 && cross(p, o, u[PR]) < 0 && cross(u[PR], p, u[PZ]) > 0 &&
+           dot(u[PS], u[PG], u[PE]) > 0 && dot(u[PE], u[PM], u[PH]) > 0;
 }
 
 static void put_pose(vlinkage& L, const vpose& q)

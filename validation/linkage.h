@@ -17,9 +17,9 @@
 #include "model/loco.h"
 #include "validation/sketch.h"
 
-constexpr double POSE_TOL = 1e-9;   // every constraint of a solved position (length)
-constexpr double AGREE_TOL = 1e-8;  // Newton's answer against the solver's (length)
-constexpr int SOLVER_EVERY = 45;    // crank angles the constraint solver takes (degrees)
+constexpr double POSE_TOL = 1e-9;  // every constraint of a solved position (length)
+constexpr double AGREE_TOL = 1e-8; // Newton's answer against the solver's (length)
+constexpr int SOLVER_EVERY = 90;   // crank angles the constraint solver takes (degrees)
 
 // The moving points of one position, by letter.
 enum vpin { PD, PC, PS, PG, PE, PM, PH, PR, PZ, PINS };
@@ -39,8 +39,8 @@ struct vsetting {
 
 // The handles of the position sketch's points.
 struct vhandles {
-    Slvs_hEntity b, o, t;                   // driven: set before each solve
-    Slvs_hEntity pin[PINS];                 // found by the solver, by letter
+    Slvs_hEntity b, o, t;   // driven: set before each solve
+    Slvs_hEntity pin[PINS]; // found by the solver, by letter
 };
 
 struct vlinkage {

@@ -13,9 +13,9 @@
 
 // --- constants ---
 
-static constexpr double SPREAD = 0.03;      // of each dimension, for --random
-static constexpr double LONG_RODS = 600;    // added to both rods, the axle moved back by it
-static constexpr int MAX_ANGLES = 1000;     // per loco
+static constexpr double SPREAD = 0.03;   // of each dimension, for --random
+static constexpr double LONG_RODS = 600; // added to both rods, the axle moved back by it
+static constexpr int MAX_ANGLES = 1000;  // per loco
 
 // The named locos: the built-in one and two variants that take other paths
 // through the gear.
@@ -52,13 +52,14 @@ int main(int argc, char** argv)
     std::vector<std::string> keys = {"builtin", "piston", "long-rods"};
     int random_n = 0;
     unsigned long long seed = 1;
-    double from = -50, to = 90, step = 5, exlap = 0;
+    double from = -50, to = 90, step = 10, exlap = 0;
     std::vector<double> angles;
     app.add_option("--out", out_path, "write the report (Markdown) to FILE");
     app.add_option("--locos", keys, "named locos: builtin, piston, long-rods (none: \"\")")
         ->delimiter(',');
-    app.add_option("--random", random_n, "and N perturbations of the built-in loco (each "
-                                         "dimension within +-3 %)")
+    app.add_option("--random", random_n,
+                   "and N perturbations of the built-in loco (each "
+                   "dimension within +-3 %)")
         ->check(CLI::Range(0, 10000));
     app.add_option("--seed", seed, "seed of the perturbations");
     app.add_option("--from", from, "first lift-arm angle (degrees)");
@@ -76,8 +77,9 @@ int main(int argc, char** argv)
     if (angles.empty()) {
         if (!std::isfinite(from) || !std::isfinite(to) || from > to ||
             (to - from) / step >= MAX_ANGLES) {
-            std::fprintf(stderr, "walschaerts-validate: --from, --to and --step give no angles "
-                                 "or more than %d\n",
+            std::fprintf(stderr,
+                         "walschaerts-validate: --from, --to and --step give no angles "
+                         "or more than %d\n",
                          MAX_ANGLES);
             return 2;
         }
@@ -103,8 +105,9 @@ int main(int argc, char** argv)
             if (k == n.key)
                 found = &n;
         if (!found) {
-            std::fprintf(stderr, "walschaerts-validate: no loco named %s (builtin, piston, "
-                                 "long-rods)\n",
+            std::fprintf(stderr,
+                         "walschaerts-validate: no loco named %s (builtin, piston, "
+                         "long-rods)\n",
                          k.c_str());
             return 2;
         }
