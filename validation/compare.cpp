@@ -18,16 +18,18 @@ static constexpr int CRITERION = 1; // eccentric rod by equal total swing (ro = 
 
 // The event columns: each event's angle and piston position.
 struct event_column {
+    const char* event;
     const char* deg;
     const char* pct;
     valve_event end_events::*theirs;
     vevent vend::*mine;
 };
 static const event_column EVENTS[] = {
-    {"admission_deg", "admission_pct", &end_events::admission, &vend::admission},
-    {"cutoff_deg", "cutoff_pct", &end_events::cutoff, &vend::cutoff},
-    {"release_deg", "release_pct", &end_events::release, &vend::release},
-    {"compression_deg", "compression_pct", &end_events::compression, &vend::compression},
+    {"admission", "admission_deg", "admission_pct", &end_events::admission, &vend::admission},
+    {"cutoff", "cutoff_deg", "cutoff_pct", &end_events::cutoff, &vend::cutoff},
+    {"release", "release_deg", "release_pct", &end_events::release, &vend::release},
+    {"compression", "compression_deg", "compression_pct", &end_events::compression,
+     &vend::compression},
 };
 enum { COL_LEAD, COL_PORT, COL_EVENTS, COL_MAXDIE = COL_EVENTS + 8, COL_DIE_SLIP, COLUMNS };
 
@@ -104,8 +106,7 @@ loco_outcome validate_loco(const std::string& label, const locodata& mine, const
                 const vevent& me = m.*EVENTS[i].mine;
                 if (te.found != me.found) {
                     out.disagreements.push_back(
-                        at + ", " + (end ? "back" : "front") + ": " +
-                        std::string(EVENTS[i].deg).substr(0, std::string(EVENTS[i].deg).find('_')) +
+                        at + ", " + (end ? "back" : "front") + ": " + EVENTS[i].event +
                         (te.found ? " found by notch only"
                                   : " found by the constraint solver only"));
                     continue;

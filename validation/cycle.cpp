@@ -9,6 +9,10 @@
 static constexpr int HALF = 180;         // degrees of one stroke
 static constexpr int RETRY_STEPS = 8;    // sub-steps of a degree the solver could not jump
 static constexpr double PEAK_TOL = 1e-8; // bracket of the largest opening (degrees)
+// Weights of the last 1 to 4 samples in the polynomial through them, one
+// degree on.
+static constexpr double EXTRAPOLATE[4][4] = {
+    {1, 0, 0, 0}, {2, -1, 0, 0}, {3, -3, 1, 0}, {4, -6, 4, -1}};
 
 // --- internal declarations ---
 
@@ -130,14 +134,12 @@ static double crank_of(double w, double theta)
 // The next whole degree from the polynomial through those before it.
 static vpose extrapolate(const vcycle& cy, int k)
 {
-    static constexpr double coef[4][4] = {
-        {1, 0, 0, 0}, {2, -1, 0, 0}, {3, -3, 1, 0}, {4, -6, 4, -1}};
     const int n = k < 4 ? k : 4;
     vpose q{};
     for (int j = 0; j < n; j++)
         for (int i = 0; i < PINS; i++) {
-            q.at[i].x += coef[n - 1][j] * cy.pose[k - 1 - j].at[i].x;
-            q.at[i].y += coef[n - 1][j] * cy.pose[k - 1 - j].at[i].y;
+            q.at[i].x += EXTRAPOLATE[n - 1][j] * cy.pose[k - 1 - j].at[i].x;
+            q.at[i].y += EXTRAPOLATE[n - 1][j] * cy.pose[k - 1 - j].at[i].y;
         }
     return q;
 }

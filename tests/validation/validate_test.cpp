@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/angles.h"
 #include "model/loco.h"
 #include "model/record.h"
 #include "validation/compare.h"
@@ -50,13 +51,13 @@ TEST(ValidationLinkage, EveryPositionKeepsEveryMember)
         for (double w : {25.0, -20.0}) {
             ASSERT_TRUE(vc_revolution(*L, w, *cy, &why)) << v.what << " " << w << ": " << why;
             const vpt a = {r.db, 0}, p = {r.db - r.pk, r.ka};
-            const double an = (w + L->set.wmid) * M_PI / 180;
+            const double an = radians(w + L->set.wmid);
             const vpt t = {r.db - r.qf - r.qt * std::cos(an),
                            r.fa - std::fabs(r.qt) * std::sin(an)};
             for (int k : {0, 37, 90, 200, 359}) {
                 const vpt* q = cy->pose[k].at;
-                const double crank = (w < 0 ? -k : k) * M_PI / 180;
-                const double cr = crank - L->set.b * M_PI / 180;
+                const double crank = radians(w < 0 ? -k : k);
+                const double cr = crank - radians(L->set.b);
                 const vpt b = {r.db - r.ab * std::cos(crank), -r.ab * std::sin(crank)};
                 const vpt o = {r.db - r.ao * std::cos(cr), -r.ao * std::sin(cr)};
                 const struct {
