@@ -51,6 +51,20 @@ static void append_format(std::string& out, const char* fmt, ...)
 record_status read_record(const std::string& text, std::size_t& pos, locodata& out,
                           std::string* why)
 {
+    return read_record_prefix(text, pos, out, why, nullptr);
+}
+
+// As read_record; with `more`, reaching the end of the text (where an item may
+// go on) is not taken for the end of the record.
+record_status read_record_prefix(const std::string& text, std::size_t& pos, locodata& out,
+                                 std::string* why, bool* more)
+{
+    if (more)
+        *more = false;
+    auto cut_short = [&] {
+        *more = true;
+        return record_status::bad;
+    };
     std::size_t at = pos;
     locodata rec{};
     std::string reason;
@@ -58,6 +72,8 @@ record_status read_record(const std::string& text, std::size_t& pos, locodata& o
         while (at < text.size() && (is_blank(text[at]) || (i == 0 && text[at] == dos_eof)))
             at++;
         if (at == text.size()) {
+            if (more)
+                return cut_short();
             if (i == 0)
                 return record_status::end;
             if (why)
@@ -68,6 +84,8 @@ record_status read_record(const std::string& text, std::size_t& pos, locodata& o
         std::size_t start = at;
         while (at < text.size() && !is_blank(text[at]))
             at++;
+        if (at == text.size() && more)
+            return cut_short(); // the item may go on in the text not yet read
         if (!convert(fields[i], text.substr(start, at - start), rec, reason)) {
             if (why)
                 *why = "item " + std::to_string(i + 1) + " (" + fields[i].name + ") " + reason;
@@ -97,6 +115,25 @@ std::string format_record(const locodata& r)
         }
     }
     return out;
+}
+
+// The writer's rule for a title: one word the reader takes back as it stands,
+// with no byte that would drive a terminal when the title is shown.
+const char* title_fault(const char* title)
+{
+    const std::size_t n = strnlen(title, NAME_LEN);
+    if (n == 0)
+        return "title is empty";
+    if (n > NAME_LEN - 1)
+        return "title longer than 19 characters";
+    for (std::size_t i = 0; i < n; i++) {
+        const unsigned char c = static_cast<unsigned char>(title[i]);
+        if (c == ' ')
+            return "title holds a blank";
+        if (c < 0x20 || c == 0x7f)
+            return "title holds a control byte";
+    }
+    return nullptr;
 }
 
 // Dimension i of the field table.

@@ -26,6 +26,15 @@ struct record_dimension {
 // *why gets a short reason.
 record_status read_record(const std::string& text, std::size_t& pos, locodata& out,
                           std::string* why = nullptr);
+// As read_record on a text that may go on beyond its end: when the record could
+// run past the end (an item or the blanks before one reach it), returns bad
+// with *more set, so that the caller reads on and tries again. With more null,
+// exactly read_record.
+record_status read_record_prefix(const std::string& text, std::size_t& pos, locodata& out,
+                                 std::string* why, bool* more);
+// Why a title may not be written to the data file (empty, longer than 19
+// characters, a blank or a control byte in it), or nullptr when it may.
+const char* title_fault(const char* title);
 // The record in the file format: "%s\n%d\n" then 21 x "%f\n".
 std::string format_record(const locodata& r);
 // One real item in the data file's notation (a decimal number, finite; no

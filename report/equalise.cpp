@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/datafile_store.h"
 #include "model/loco.h"
 #include "model/record.h"
 #include "report/commands.h"
@@ -18,7 +19,6 @@
 #include "report/loco_source.h"
 #include "report/option_checks.h"
 #include "report/study_out.h"
-#include "shell/datafile.h"
 #include "study/equalise.h"
 
 // --- constants ---
@@ -126,7 +126,8 @@ static void run_equalise(const equalise_options& opt)
         const std::string text = format_record(probe);
         std::size_t pos = 0;
         if (opt.title.empty() || opt.title.size() > NAME_LEN - 1 ||
-            read_record(text, pos, probe) != record_status::ok || opt.title != probe.name)
+            read_record(text, pos, probe) != record_status::ok || opt.title != probe.name ||
+            title_fault(probe.name))
             bad_input("--title takes one word of 1 to 19 characters");
     }
     load_loco(opt.loco);
@@ -151,11 +152,11 @@ static void run_equalise(const equalise_options& opt)
         print_table(*r, eo, rec);
     std::fflush(stdout);
     if (!opt.save.empty()) {
-        std::string why;
         save_place at;
-        if (!append_record(opt.save.c_str(), rec, &why, &at)) {
+        const store_status saved = append_record(opt.save.c_str(), rec, &at);
+        if (!saved.ok()) {
             std::fprintf(stderr, "walschaerts-report: not saved to %s: %s\n", opt.save.c_str(),
-                         why.c_str());
+                         saved.why.c_str());
             throw CLI::RuntimeError(1);
         }
         std::fprintf(stderr, "saved as %s to %s, record %ld%s%s\n", rec.name, opt.save.c_str(),

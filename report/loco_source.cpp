@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "model/loco.h"
-#include "model/record.h"
 #include "report/file_source.h"
 #include "report/option_checks.h"
 
@@ -50,18 +49,16 @@ void load_loco(const loco_source& src)
         defaults();
         return;
     }
-    const std::string text = read_data_file(src.loco_file);
-    std::size_t pos = 0;
-    std::string why;
-    switch (read_record(text, pos, *x, &why)) {
-    case record_status::ok:
+    // The first record is all that is read.
+    bool got = false;
+    const datafile_reading how = read_data_file(src.loco_file, [&](const locodata& rec) {
+        *x = rec;
+        got = true;
+        return false;
+    });
+    if (got)
         return;
-    case record_status::end:
-        why = "no record in the file";
-        break;
-    case record_status::bad:
-        break;
-    }
+    const std::string why = how.stop.empty() ? "no record in the file" : how.stop;
     std::fprintf(stderr, "walschaerts-report: %s: record does not convert: %s\n",
                  src.loco_file.c_str(), why.c_str());
     throw CLI::RuntimeError(STATUS_BAD_INPUT);

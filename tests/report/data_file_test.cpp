@@ -215,3 +215,66 @@ TEST_F(ReportDataFile, FilesThatAreNotDataFilesAreRefused)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\n4000 L4000\nstopped: end of file\n"), std::string::npos);
 }
+
+// equalise --save writes only where every reader reads: a FIFO would block the
+// save for ever, a link to /dev/full would be read without end.
+TEST_F(ReportDataFile, SaveGoesOnlyToARegularFile)
+{
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    ASSERT_EQ(symlink("/dev/full", "full"), 0);
+    const struct {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"fifo", "not a regular file (a FIFO)"},
+        {"full", "not a regular file (a character device)"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> args = {"equalise", "--vary",      "es",       "--targets",
+                                               "25",       "--max-evals", "3",        "--save",
+                                               c.file,     "--title",     "Equalised"};
+        // Limits on time and memory: before the check the FIFO blocked the
+        // save, and /dev/full was read until memory ran out.
+        std::vector<std::string> argv = {"prlimit", "--data=" + std::to_string(256 << 20),
+                                         "timeout", "20", REPORT_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const tool_run r = run_program(argv);
+        EXPECT_EQ(r.status, 1) << shown(args);
+        EXPECT_NE(r.err.find("walschaerts-report: not saved to " + std::string(c.file) + ": " +
+                             c.reason + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+// A title that would drive the terminal when shown is refused before the run.
+TEST_F(ReportDataFile, SaveTitleWithControlBytesIsRefused)
+{
+    expect_refused({"equalise", "--save", "vorndata", "--title", "T\x1b[2J"},
+                   "--title takes one word of 1 to 19 characters");
+    EXPECT_FALSE(exists("vorndata"));
+}
+
+// The records are read as a stream: a data file just under the limit costs
+// the tool little more memory than a small one, by record number or by list.
+TEST_F(ReportDataFile, LargestDataFileIsReadWithinBoundedMemory)
+{
+    std::string text;
+    text.reserve(16u << 20);
+    for (int i = 1; i <= 66000; i++) {
+        std::string rec = format_record(loco_named(("L" + std::to_string(i)).c_str()));
+        rec.insert(rec.size() - 1, 254 - rec.size(), ' '); // 254 bytes a record
+        text += rec;
+    }
+    ASSERT_LE(text.size(), 16u << 20);
+    spit("big", text);
+    text = std::string();
+    const std::string data_limit = "--data=" + std::to_string(32 << 20); // bytes of heap and data
+    tool_run r = run_program({"prlimit", data_limit, REPORT_PATH, "list", "--file", "big"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\n66000 L66000\nstopped: end of file\n"), std::string::npos);
+    r = run_program(
+        {"prlimit", data_limit, REPORT_PATH, "setting", "--file", "big", "--record", "66000"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, run_report({"setting"}).out);
+}

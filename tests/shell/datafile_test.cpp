@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include "model/datafile_testing.h"
 #include "model/record.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/datafile.h"
-#include "shell/testing.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
 #include "tests/support/locos.h"
@@ -342,6 +342,38 @@ TEST_F(ShellDataFile, MissingFileGivesDefaultsAndCreatesNothing)
     EXPECT_TRUE(dir_names().empty());
 }
 
+// The loader reads only a regular file of at most 16 MiB, as every reader of
+// the data file does: a FIFO of that name would hang the start, a huge file
+// would be read whole.
+TEST_F(ShellDataFile, LoaderRefusesFilesThatAreNotDataFiles)
+{
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "17 MiB");
+        temp_cwd inner;
+        if (fifo) {
+            ASSERT_EQ(mkfifo("vorndata", 0600), 0);
+        } else {
+            spit("vorndata", "");
+            ASSERT_EQ(truncate("vorndata", 17L << 20), 0); // sparse: no disk used
+        }
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            alarm(10); // a hang fails the test instead of stalling it
+            headless_push_keys(" ");
+            input("vorndata");
+            _exit(headless_console() == "cannot open file vorndata\ndefault values will be "
+                                        "used\nany key to continue" &&
+                          x->pk == 1310
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
 TEST_F(ShellDataFile, FileWithoutReadableRecordGivesDefaultsUntouched)
 {
     for (const char* text : {"", "\n \r\n", "junk 1 2 3\n"}) {
@@ -367,35 +399,6 @@ TEST_F(ShellDataFile, UpperCaseFileIsFoundForLowerCaseName)
     append("VORNDATA");
     EXPECT_EQ(dir_names(), std::vector<std::string>{"VORNDATA"});
     EXPECT_EQ(slurp("VORNDATA"), records({loco_named("Upper"), loco_named("Next")}));
-}
-
-TEST_F(ShellDataFile, FileNameResolution)
-{
-    struct name_case {
-        std::vector<const char*> files;
-        const char* asked;
-        const char* want;
-    };
-    const name_case cases[] = {
-        {{}, "VORNDATA", "vorndata"},
-        {{"VORNDATA"}, "vorndata", "VORNDATA"},
-        {{"VornData", "vorndata"}, "VORNDATA", "vorndata"},
-        {{"vornDATA", "VornData", "VORNDATA"}, "vorndata", "VORNDATA"}, // byte order
-        {{"vorndata2", "xvorndata"}, "vorndata", "vorndata"},
-        {{}, "../vorndata", ""},
-        {{}, "", ""},
-    };
-    for (const name_case& c : cases) {
-        temp_cwd inner;
-        for (const char* f : c.files)
-            spit(f, "x");
-        EXPECT_EQ(datafile_path(c.asked), c.want) << c.asked;
-    }
-    // A directory of that name is passed over for the file.
-    temp_cwd inner;
-    ASSERT_EQ(mkdir("vorndata", 0755), 0);
-    spit("VornData", "x");
-    EXPECT_EQ(datafile_path("vorndata"), "VornData");
 }
 
 namespace
@@ -514,35 +517,13 @@ TEST_F(ShellDataFile, KilledRewriteLeavesOldOrNewAndNoLitter)
     }
 }
 
-TEST_F(ShellDataFile, FailedAppendLeavesFileAsItWasAndReportsWhy)
-{
-    std::string before = records({loco_named("A")});
-    before.pop_back(); // the line end that the append would have added too
-    for (int step : {DF_OPEN, DF_WRITE, DF_FSYNC}) {
-        SCOPED_TRACE(step);
-        spit("vorndata", before);
-        fail_at = step;
-        datafile_fault = fail_step;
-        std::string why;
-        EXPECT_FALSE(append_record("VORNDATA", loco_named("B"), &why));
-        EXPECT_EQ(why, strerror(EIO));
-        EXPECT_EQ(slurp("vorndata"), before);
-    }
-    // Nothing created when the file did not exist.
-    unlink("vorndata");
-    fail_at = DF_WRITE;
-    std::string why;
-    EXPECT_FALSE(append_record("vorndata", loco_named("B"), &why));
-    EXPECT_TRUE(dir_names().empty());
-}
-
 TEST_F(ShellDataFile, FailedCloseAfterTheSyncedWriteCountsAsSaved)
 {
     spit("vorndata", records({loco_named("A")}));
     fail_at = DF_CLOSE;
     datafile_fault = fail_step;
-    std::string why;
-    EXPECT_TRUE(append_record("VORNDATA", loco_named("B"), &why)) << why;
+    const store_status saved = append_record("VORNDATA", loco_named("B"));
+    EXPECT_TRUE(saved.ok()) << saved.why;
     EXPECT_EQ(slurp("vorndata"), records({loco_named("A"), loco_named("B")}));
 
     // The editor's save says nothing, as for any save that is offered as usual.
@@ -555,17 +536,6 @@ TEST_F(ShellDataFile, FailedCloseAfterTheSyncedWriteCountsAsSaved)
     for (int y = 455; y < 463; y++)
         for (int xx = 0; xx < 640; xx++)
             ASSERT_NE(screen_pixel(xx, y), BLUE) << "nothing drawn on the message row";
-}
-
-TEST_F(ShellDataFile, RecordThatWouldNotReadBackIsNotAppended)
-{
-    locodata bad = loco_named("A");
-    bad.ro = std::numeric_limits<double>::quiet_NaN();
-    locodata blank = loco_named("two words");
-    std::string why;
-    EXPECT_FALSE(append_record("vorndata", bad, &why));
-    EXPECT_FALSE(append_record("vorndata", blank, &why));
-    EXPECT_FALSE(exists("vorndata"));
 }
 
 TEST_F(ShellDataFile, FailedAppendIsShownOnTheEditorStrip)

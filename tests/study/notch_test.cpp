@@ -68,7 +68,7 @@ struct imbalance_case {
     end_imbalance want;
 };
 
-TEST(Notch, ImbalanceIsFrontLessBackAndNoCutOffDifferenceWithoutBothCutOffs)
+TEST(StudyNotch, ImbalanceIsFrontLessBackAndNoCutOffDifferenceWithoutBothCutOffs)
 {
     const imbalance_case cases[] = {
         {"both ends cut off", true, true, {true, 7.5, 0.25, -0.5}},

@@ -1,0 +1,745 @@
+// The loco data file's storage: one reader for every caller, and writes that
+// either add one complete record or replace the whole file atomically, under
+// the file's advisory lock so that two writers never lose each other's record.
+#include "model/datafile_store.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/datafile_testing.h"
+#include "model/record.h"
+
+// --- constants ---
+
+constexpr std::size_t READ_CHUNK = 64 * 1024; // bytes asked of each read
+constexpr int LOCK_POLL_MS = 20;              // between two tries of a held lock (ms)
+constexpr int OPEN_TRIES = 8; // the file replaced while we waited for its lock: open it again
+
+// --- shared state ---
+
+int (*datafile_fault)(int step) = nullptr;
+
+// --- internal declarations ---
+
+namespace
+{
+
+// Reads records from a descriptor through a window of the file, so that at
+// most a record and a chunk are held at once.
+class record_stream
+{
+  public:
+    explicit record_stream(int fd) : fd_(fd) {}
+    // The next record: ok, end, or bad with *why (an unreadable record, or a
+    // read error, see error()).
+    record_status next(locodata& rec, std::string* why);
+    // The file offset just after the last record read.
+    long long offset() const { return base_ + static_cast<long long>(pos_); }
+    // Passes the blanks ending the last record's line: the offset where an
+    // unread part begins, or the end of the file when only white space is left.
+    long long tail_start();
+    // The errno of a failed read, or EFBIG when the file grew past the limit; 0.
+    int error() const { return err_; }
+
+  private:
+    bool fill();
+    int peek();
+
+    int fd_;
+    std::string buf_;
+    std::size_t pos_ = 0;
+    long long base_ = 0; // file offset of buf_[0]
+    long long total_ = 0;
+    bool eof_ = false;
+    int err_ = 0;
+};
+
+// A data file opened for a change, holding its lock.
+struct locked_file {
+    int fd = -1;
+    struct stat st {
+    };
+    bool created = false;
+};
+
+bool step_fails(int step);
+store_status fault_of(store_fault kind, int err);
+store_status check_kind(const struct stat& st);
+store_status open_checked(const std::string& path, int flags, int& fd, struct stat& st);
+store_status open_locked(const std::string& path, bool create, locked_file& lf);
+bool wait_lock(int fd);
+store_status read_error(const record_stream& in);
+std::string replace_target(const std::string& path);
+using byte_writer = std::function<bool(int fd)>;
+store_status replace_file(const std::string& path, const byte_writer& body);
+bool write_temp(const std::string& dir, const std::string& base, mode_t mode,
+                const byte_writer& body, bool unnamed, std::string& tmp, int& err);
+int open_unnamed(const std::string& dir, mode_t mode);
+bool name_unnamed(int fd, std::string& tmp);
+bool write_all(int fd, const std::string& text);
+bool copy_bytes(int from, long long start, long long end, int to);
+void split_path(const std::string& path, std::string& dir, std::string& base);
+void remove_stale(const std::string& path);
+
+} // namespace
+
+// --- public routines ---
+
+// Resolves the data file's name in the current directory without regard to case.
+std::string datafile_path(const char* name)
+{
+    if (!name || !*name || std::strchr(name, '/'))
+        return std::string();
+    std::string lower(name);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+
+    std::string best;
+    if (DIR* d = opendir(".")) {
+        while (dirent* e = readdir(d)) {
+            if (strcasecmp(e->d_name, name) != 0)
+                continue;
+            struct stat st;
+            if (stat(e->d_name, &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (lower == e->d_name) {
+                best = lower;
+                break;
+            }
+            if (best.empty() || std::strcmp(e->d_name, best.c_str()) < 0)
+                best = e->d_name;
+        }
+        closedir(d);
+    }
+    return best.empty() ? lower : best;
+}
+
+// Hands the records over one by one; the file is checked before it is read.
+store_status datafile_read(const std::string& path, const record_sink& each, datafile_reading* how)
+{
+    datafile_reading dummy;
+    datafile_reading& r = how ? *how : dummy;
+    r = datafile_reading{};
+    int fd = -1;
+    struct stat st;
+    store_status s = open_checked(path, O_RDONLY, fd, st);
+    if (!s.ok())
+        return s;
+    record_stream in(fd);
+    for (;;) {
+        locodata rec{};
+        std::string why;
+        const record_status got = in.next(rec, &why);
+        if (got == record_status::end)
+            break;
+        if (got == record_status::bad) {
+            if (in.error() == 0)
+                r.stop = why;
+            break;
+        }
+        r.records++;
+        if (!each(rec))
+            break;
+    }
+    s = read_error(in);
+    close(fd);
+    return s;
+}
+
+// Control bytes shown as '?'.
+std::string printable(const char* s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    return out;
+}
+
+// Adds one record to the file where it will be read: at the end, or ahead of
+// a part that does not convert.
+store_status append_record(const char* filename, const locodata& rec, save_place* place)
+{
+    save_place dummy;
+    save_place& where = place ? *place : dummy;
+    const std::string path = datafile_path(filename);
+    if (path.empty())
+        return {store_fault::bad_name, "bad file name"};
+    if (const char* bad = title_fault(rec.name))
+        return {store_fault::bad_record, std::string("record does not read back: ") + bad};
+    std::string data = format_record(rec);
+    // Only what reads back is written: a value that is not a finite number
+    // would leave the file unreadable from there on.
+    std::size_t at = 0;
+    locodata back{};
+    std::string bad;
+    if (read_record(data, at, back, &bad) != record_status::ok)
+        return {store_fault::bad_record, "record does not read back: " + bad};
+    if (format_record(back) != data)
+        return {store_fault::bad_record, "record does not read back as written"};
+
+    locked_file lf;
+    store_status s = open_locked(path, true, lf);
+    if (!s.ok())
+        return s;
+    remove_stale(replace_target(path));
+
+    // Behind a part that does not convert, an appended record would never be read.
+    record_stream in(lf.fd);
+    record_status got;
+    locodata r{};
+    where.number = 1;
+    while ((got = in.next(r, nullptr)) == record_status::ok)
+        where.number++;
+    if (!(s = read_error(in)).ok()) {
+        close(lf.fd);
+        return s;
+    }
+    where.ahead_of_unread = got == record_status::bad;
+    if (where.ahead_of_unread) {
+        const long long split = in.tail_start();
+        if (!(s = read_error(in)).ok()) {
+            close(lf.fd);
+            return s;
+        }
+        char before = '\n';
+        if (split > 0 && pread(lf.fd, &before, 1, split - 1) != 1) {
+            s = fault_of(store_fault::io, errno);
+            close(lf.fd);
+            return s;
+        }
+        if (before != '\n')
+            data.insert(data.begin(), '\n');
+        const int src = lf.fd;
+        s = replace_file(replace_target(path), [&](int fd) {
+            return copy_bytes(src, 0, split, fd) && write_all(fd, data) &&
+                   copy_bytes(src, split, -1, fd);
+        });
+        close(lf.fd);
+        return s;
+    }
+
+    const int fd = lf.fd;
+    if (fstat(fd, &lf.st) != 0) {
+        s = fault_of(store_fault::io, errno);
+        close(fd);
+        return s;
+    }
+    char last = '\n';
+    if (lf.st.st_size > 0 && pread(fd, &last, 1, lf.st.st_size - 1) != 1) {
+        s = fault_of(store_fault::io, errno);
+        close(fd);
+        return s;
+    }
+    if (last != '\n')
+        data.insert(data.begin(), '\n');
+
+    // Undoes a partial or unsynced write so the file holds what it held before.
+    auto undo = [&](int err) {
+        if (lf.created) {
+            unlink(path.c_str());
+        } else if (ftruncate(fd, lf.st.st_size) != 0) {
+            // nothing more can be done; the reason below still tells the user
+        }
+        close(fd);
+        return fault_of(store_fault::io, err);
+    };
+
+    if (step_fails(DF_WRITE))
+        return undo(errno);
+    ssize_t n = write(fd, data.data(), data.size());
+    if (n != static_cast<ssize_t>(data.size()))
+        return undo(n < 0 ? errno : ENOSPC);
+    if (step_fails(DF_FSYNC) || fsync(fd) != 0)
+        return undo(errno);
+    // The record is on disk once fsync has succeeded; a failing close cannot
+    // take it back, and calling it unsaved would invite a second copy.
+    (void)step_fails(DF_CLOSE);
+    close(fd);
+    return {};
+}
+
+// Checks, under the lock, that the offered records still lead the file, then
+// writes the kept ones and every byte after the offered ones.
+store_status delete_records(const std::string& path, const std::vector<locodata>& offered,
+                            const std::vector<locodata>& kept)
+{
+    locked_file lf;
+    store_status s = open_locked(path, false, lf);
+    if (!s.ok())
+        return s;
+    const std::string target = replace_target(path);
+    remove_stale(target);
+
+    record_stream in(lf.fd);
+    bool same = true;
+    for (const locodata& want : offered) {
+        locodata r{};
+        if (in.next(r, nullptr) != record_status::ok || format_record(r) != format_record(want)) {
+            same = false;
+            break;
+        }
+    }
+    const long long tail = same ? in.tail_start() : 0;
+    if (!(s = read_error(in)).ok() || !same) {
+        close(lf.fd);
+        return s.ok() ? store_status{store_fault::changed, "the file changed since it was read"}
+                      : s;
+    }
+    std::string head;
+    for (const locodata& r : kept)
+        head += format_record(r);
+    const int src = lf.fd;
+    s = replace_file(target,
+                     [&](int fd) { return write_all(fd, head) && copy_bytes(src, tail, -1, fd); });
+    close(lf.fd);
+    return s;
+}
+
+// --- internal routines ---
+
+namespace
+{
+
+// Reads records, reading on whenever one may run past the bytes held.
+record_status record_stream::next(locodata& rec, std::string* why)
+{
+    for (;;) {
+        bool more = false;
+        std::size_t at = pos_;
+        const record_status got = read_record_prefix(buf_, at, rec, why, eof_ ? nullptr : &more);
+        if (!more) {
+            if (got == record_status::ok)
+                pos_ = at;
+            return got;
+        }
+        if (!fill()) {
+            if (why)
+                *why = std::strerror(err_);
+            return record_status::bad;
+        }
+    }
+}
+
+// The bytes after the last record read, as far as the next one or the end.
+long long record_stream::tail_start()
+{
+    int c;
+    while ((c = peek()) == ' ' || c == '\t' || c == '\r')
+        pos_++;
+    if (c == '\n')
+        pos_++;
+    const long long at = offset();
+    while ((c = peek()) >= 0) {
+        if (!std::strchr(" \t\r\n\v\f", c))
+            return at;
+        pos_++;
+    }
+    return offset();
+}
+
+// Drops the bytes already read and reads the next chunk; false on an error.
+bool record_stream::fill()
+{
+    buf_.erase(0, pos_);
+    base_ += static_cast<long long>(pos_);
+    pos_ = 0;
+    const std::size_t had = buf_.size();
+    buf_.resize(had + READ_CHUNK);
+    ssize_t n;
+    do
+        n = read(fd_, &buf_[had], READ_CHUNK);
+    while (n < 0 && errno == EINTR);
+    buf_.resize(had + static_cast<std::size_t>(n > 0 ? n : 0));
+    if (n < 0) {
+        err_ = errno;
+        return false;
+    }
+    eof_ = n == 0;
+    total_ += n;
+    // Checked as it is read too: the file may grow while we read it.
+    if (total_ > DATAFILE_MAX_BYTES) {
+        err_ = EFBIG;
+        return false;
+    }
+    return true;
+}
+
+// The next unread byte, or -1 at the end (or on an error).
+int record_stream::peek()
+{
+    while (pos_ == buf_.size()) {
+        if (eof_ || err_ || !fill() || (eof_ && pos_ == buf_.size()))
+            return -1;
+    }
+    return static_cast<unsigned char>(buf_[pos_]);
+}
+
+// Asks the test seam whether this step is to fail; sets errno when it is.
+bool step_fails(int step)
+{
+    if (!datafile_fault)
+        return false;
+    int err = datafile_fault(step);
+    if (err == 0)
+        return false;
+    errno = err;
+    return true;
+}
+
+// A status in the system's words for errno value err.
+store_status fault_of(store_fault kind, int err)
+{
+    if (err == ENOENT && kind == store_fault::io)
+        kind = store_fault::missing;
+    return {kind, std::strerror(err)};
+}
+
+// Refuses all but regular files of at most DATAFILE_MAX_BYTES.
+store_status check_kind(const struct stat& st)
+{
+    if (S_ISDIR(st.st_mode))
+        return fault_of(store_fault::not_regular, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        const char* kind = S_ISFIFO(st.st_mode)   ? "a FIFO"
+                           : S_ISCHR(st.st_mode)  ? "a character device"
+                           : S_ISBLK(st.st_mode)  ? "a block device"
+                           : S_ISSOCK(st.st_mode) ? "a socket"
+                                                  : "of an unknown kind";
+        return {store_fault::not_regular, std::string("not a regular file (") + kind + ")"};
+    }
+    if (st.st_size > DATAFILE_MAX_BYTES)
+        return {store_fault::too_large, "larger than " + std::to_string(DATAFILE_MAX_BYTES >> 20) +
+                                            " MiB; not a data file"};
+    return {};
+}
+
+// Opens path when it is a regular file of a size we read. Opened without
+// waiting, so that a FIFO with no writer is refused instead of hanging, and
+// looked at before opening, so that no device is opened at all.
+store_status open_checked(const std::string& path, int flags, int& fd, struct stat& st)
+{
+    if (stat(path.c_str(), &st) == 0) {
+        if (store_status s = check_kind(st); !s.ok())
+            return s;
+    }
+    fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fault_of(store_fault::io, errno);
+    store_status s = fstat(fd, &st) == 0 ? check_kind(st) : fault_of(store_fault::io, errno);
+    if (s.ok() && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        s = fault_of(store_fault::io, errno);
+    if (!s.ok()) {
+        close(fd);
+        fd = -1;
+    }
+    return s;
+}
+
+// Opens the data file for a change and takes its lock; `create` makes a
+// missing file. A file renamed over while we waited is opened again, so the
+// lock held is always that of the file the name shows.
+store_status open_locked(const std::string& path, bool create, locked_file& lf)
+{
+    store_status s;
+    for (int attempt = 0; attempt < OPEN_TRIES; attempt++) {
+        if (step_fails(DF_OPEN))
+            return fault_of(store_fault::io, errno);
+        lf.created = false;
+        s = open_checked(path, O_RDWR | O_APPEND, lf.fd, lf.st);
+        if (s.fault == store_fault::missing && create) {
+            lf.fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (lf.fd < 0 && errno == EEXIST && attempt + 1 < OPEN_TRIES)
+                continue; // made by another writer meanwhile, or a dangling link
+            if (lf.fd < 0)
+                return fault_of(store_fault::io, errno);
+            lf.created = true;
+            s = fstat(lf.fd, &lf.st) == 0 ? store_status{} : fault_of(store_fault::io, errno);
+        }
+        if (!s.ok()) {
+            if (lf.fd >= 0)
+                close(lf.fd);
+            return s;
+        }
+        if (!wait_lock(lf.fd)) {
+            close(lf.fd);
+            return {store_fault::busy, "the data file is busy: another program is writing it"};
+        }
+        struct stat now;
+        if (stat(path.c_str(), &now) == 0 && now.st_dev == lf.st.st_dev &&
+            now.st_ino == lf.st.st_ino) {
+            if (fstat(lf.fd, &lf.st) != 0) {
+                s = fault_of(store_fault::io, errno);
+                close(lf.fd);
+                return s;
+            }
+            if (!(s = check_kind(lf.st)).ok()) {
+                close(lf.fd);
+                return s;
+            }
+            return {};
+        }
+        close(lf.fd);
+        lf.fd = -1;
+    }
+    return {store_fault::busy, "the data file is busy: it keeps being replaced"};
+}
+
+// Takes the exclusive lock, waiting up to DATAFILE_LOCK_WAIT_MS for a writer
+// that holds it; false when it stays held. Where the file system has no
+// locks, the write goes on without one.
+bool wait_lock(int fd)
+{
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(DATAFILE_LOCK_WAIT_MS);
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return true;
+        if (step_fails(DF_LOCK_BUSY) || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        const timespec pause{0, LOCK_POLL_MS * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// The status of a stream's reading: ok, or why a read failed.
+store_status read_error(const record_stream& in)
+{
+    if (in.error() == EFBIG)
+        return {store_fault::too_large, "larger than " + std::to_string(DATAFILE_MAX_BYTES >> 20) +
+                                            " MiB; not a data file"};
+    if (in.error() != 0)
+        return fault_of(store_fault::io, in.error());
+    return {};
+}
+
+// The file to replace for `path`: a data file reached through a symbolic link
+// is replaced where it lives, so the link stays a link.
+std::string replace_target(const std::string& path)
+{
+    std::string target = path;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    return target;
+}
+
+// Writes a temporary file beside `path` with what `body` writes, and renames
+// it over the old one.
+store_status replace_file(const std::string& path, const byte_writer& body)
+{
+    std::string dir, base;
+    split_path(path, dir, base);
+
+    // The new file keeps the old one's permissions.
+    struct stat st;
+    mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+
+    if (step_fails(DF_OPEN))
+        return fault_of(store_fault::io, errno);
+    // Unnamed, the temporary file vanishes with the process wherever it is
+    // killed; it gets a name only once complete, just before the rename. Where
+    // the file system has no unnamed files, a named one serves.
+    std::string tmp;
+    int err = 0;
+    bool written = !step_fails(DF_TMPFILE) && write_temp(dir, base, mode, body, true, tmp, err);
+    if (!written && err == 0)
+        written = write_temp(dir, base, mode, body, false, tmp, err);
+    if (!written)
+        return fault_of(store_fault::io, err);
+    if (step_fails(DF_RENAME) || rename(tmp.c_str(), path.c_str()) != 0) {
+        store_status s = fault_of(store_fault::io, errno);
+        unlink(tmp.c_str());
+        return s;
+    }
+
+    // The new contents are in place; syncing the directory makes the rename
+    // durable, and its failure cannot bring the old file back.
+    if (!step_fails(DF_SYNC_DIR)) {
+        int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            fsync(dfd);
+            close(dfd);
+        }
+    }
+    return {};
+}
+
+// Writes a complete, synced and closed temporary file beside the data file and
+// sets tmp to its name. On false, nothing is left behind; err is the reason,
+// or 0 when an unnamed file cannot be had here (try a named one).
+bool write_temp(const std::string& dir, const std::string& base, mode_t mode,
+                const byte_writer& body, bool unnamed, std::string& tmp, int& err)
+{
+    tmp = dir + "/." + base + ".new-XXXXXX";
+    err = 0;
+    int fd = unnamed ? open_unnamed(dir, mode) : mkstemp(tmp.data());
+    if (fd < 0) {
+        if (!unnamed)
+            err = errno;
+        return false;
+    }
+    bool named = !unnamed;
+    auto fail = [&](int e, bool open) {
+        if (open)
+            close(fd);
+        if (named)
+            unlink(tmp.c_str());
+        err = e;
+        return false;
+    };
+    fchmod(fd, mode);
+    if (step_fails(DF_WRITE) || !body(fd))
+        return fail(errno, true);
+    if (step_fails(DF_FSYNC) || fsync(fd) != 0)
+        return fail(errno, true);
+    if (unnamed) {
+        if (step_fails(DF_LINK))
+            return fail(errno, true);
+        if (!name_unnamed(fd, tmp))
+            return fail(0, true); // no way to link it in here: a named file will do
+        named = true;
+    }
+    if (step_fails(DF_CLOSE))
+        return fail(errno, true);
+    if (close(fd) != 0)
+        return fail(errno, false);
+    return true;
+}
+
+// An unnamed file in `dir` (O_TMPFILE), or -1 where the file system has none.
+int open_unnamed(const std::string& dir, mode_t mode)
+{
+#ifdef O_TMPFILE
+    return open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+#else
+    (void)dir;
+    (void)mode;
+    errno = EOPNOTSUPP;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file open on fd the name `tmp` (made unique from its
+// XXXXXX); false with errno when it cannot be linked in.
+bool name_unnamed(int fd, std::string& tmp)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    std::string name = tmp;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        unsigned v = static_cast<unsigned>(getpid()) * 2654435761u ^
+                     static_cast<unsigned>(attempt) * 40503u ^ static_cast<unsigned>(time(nullptr));
+        for (std::size_t i = name.size() - 6; i < name.size(); i++, v /= 62)
+            name[i] = letters[v % 62];
+        // Linking an open file by its descriptor needs privilege; through
+        // /proc it needs none.
+        if (linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ||
+            linkat(AT_FDCWD, proc, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            tmp = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Writes all of text to fd, going on after interruptions; false with errno.
+bool write_all(int fd, const std::string& text)
+{
+    for (std::size_t done = 0; done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Copies the bytes of `from` between offsets start and end (its end when
+// negative) onto `to`, a chunk at a time; false with errno.
+bool copy_bytes(int from, long long start, long long end, int to)
+{
+    std::string chunk(READ_CHUNK, '\0');
+    for (long long at = start;;) {
+        std::size_t want = chunk.size();
+        if (end >= 0 && end - at < static_cast<long long>(want))
+            want = static_cast<std::size_t>(end - at);
+        if (want == 0)
+            return true;
+        const ssize_t n = pread(from, chunk.data(), want, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        chunk.resize(static_cast<std::size_t>(n));
+        if (!write_all(to, chunk))
+            return false;
+        chunk.resize(READ_CHUNK);
+        at += n;
+    }
+}
+
+// The directory and the name of a path.
+void split_path(const std::string& path, std::string& dir, std::string& base)
+{
+    dir = ".";
+    base = path;
+    if (std::size_t slash = path.rfind('/'); slash != std::string::npos) {
+        dir = slash == 0 ? "/" : path.substr(0, slash);
+        base = path.substr(slash + 1);
+    }
+}
+
+// Removes our named temporaries (".NAME.new-XXXXXX") that an earlier replace,
+// killed between naming its temporary and the rename, left beside `path`.
+// Called under the lock, so no living writer owns one.
+void remove_stale(const std::string& path)
+{
+    std::string dir, base;
+    split_path(path, dir, base);
+    const std::string prefix = "." + base + ".new-";
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::string full = dir + "/" + n;
+        struct stat st;
+        if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid())
+            unlink(full.c_str());
+    }
+    closedir(d);
+}
+
+} // namespace
