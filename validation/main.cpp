@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/datafile_store.h"
 #include "model/loco.h"
 #include "validation/compare.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     unsigned long long seed = 1;
     double from = -50, to = 90, step = 10, exlap = 0;
     std::vector<double> angles;
+    std::vector<std::string> files;
     app.add_option("--out", out_path, "write the report (Markdown) to FILE");
     app.add_option("--locos", keys, "named locos: builtin, piston, long-rods (none: \"\")")
         ->delimiter(',');
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
     app.add_option("--step", step, "between lift-arm angles (degrees)")->check(CLI::PositiveNumber);
     app.add_option("--angles", angles, "lift-arm angles instead of --from/--to/--step")
         ->delimiter(',');
+    app.add_option("--loco", files, "and every readable record of FILE (again for more files)");
     app.add_option("--exhaust-lap", exlap, "exhaust lap (negative: exhaust clearance)");
     try {
         app.parse(argc, argv);
@@ -114,6 +117,29 @@ int main(int argc, char** argv)
         locodata r = builtin_loco();
         found->change(r);
         jobs.push_back({found->label, r});
+    }
+    for (const std::string& path : files) {
+        std::vector<locodata> read;
+        const store_status st = datafile_read(path, [&](const locodata& r) {
+            read.push_back(r);
+            return true;
+        });
+        if (!st.ok() || read.empty()) {
+            std::fprintf(stderr, "walschaerts-validate: %s: %s\n", path.c_str(),
+                         st.ok() ? "no readable record" : st.why.c_str());
+            return 2;
+        }
+        for (std::size_t i = 0; i < read.size(); i++) {
+            const locodata& r = read[i];
+            if (r.ro == 0) {
+                std::fprintf(stderr,
+                             "walschaerts-validate: %s: %s has ro = 0; give the "
+                             "eccentric rod's length\n",
+                             path.c_str(), printable(r.name).c_str());
+                return 2;
+            }
+            jobs.push_back({path + ", record " + std::to_string(i + 1), r});
+        }
     }
     for (int i = 0; i < random_n; i++)
         jobs.push_back({"random " + std::to_string(i + 1), perturbed_loco(seed, i, SPREAD)});
