@@ -16,6 +16,9 @@ declare -A below=(
     [boxkit]="display study geometry model ui platform base"
     [shell]="boxkit display plot study geometry model ui platform base"
     [report]="shell boxkit display plot study geometry model ui platform base"
+    # Beside report: the notch study in-process, and its own gear on a
+    # constraint solver, sharing no solving code with geometry/.
+    [validation]="study model base"
 )
 bad=0
 for dir in "${!below[@]}"; do
