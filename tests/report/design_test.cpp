@@ -240,8 +240,7 @@ TEST(ReportSensitivity, AnAngleThatCannotBeAssembledIsSaidOnceWithItsReason)
         EXPECT_NE(at, std::string::npos) << "the reason says where: " << all;
         EXPECT_EQ(all.find("crank angle", at + 1), std::string::npos) << "said once: " << all;
         if (c.status == 1) {
-            EXPECT_NE(r.err.find("no lift-arm angle could be studied"), std::string::npos)
-                << r.err;
+            EXPECT_NE(r.err.find("no lift-arm angle could be studied"), std::string::npos) << r.err;
         }
     }
     // The angle that assembles keeps its rows, the other has none.
