@@ -265,6 +265,30 @@ store_status append_record(const char* filename, const locodata& rec, save_place
     return {};
 }
 
+// Looks at the name and the places a save writes, as the save will open them.
+store_status datafile_check_save(const char* filename, bool rewrite)
+{
+    const std::string path = datafile_path(filename);
+    if (path.empty())
+        return {store_fault::bad_name, "bad file name"};
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return fault_of(store_fault::io, errno);
+        return access(".", W_OK | X_OK) == 0 ? store_status{} : fault_of(store_fault::io, errno);
+    }
+    if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? store_status{store_fault::missing, "a symbolic link to nothing"}
+                               : fault_of(store_fault::io, errno);
+    if (store_status s = check_kind(st); !s.ok())
+        return s;
+    if (access(path.c_str(), W_OK) != 0)
+        return fault_of(store_fault::io, errno);
+    if (rewrite && access(".", W_OK | X_OK) != 0)
+        return fault_of(store_fault::io, errno);
+    return {};
+}
+
 // Checks, under the lock, that the offered records still lead the file, then
 // writes the kept ones and every byte after the offered ones.
 store_status delete_records(const std::string& path, const std::vector<locodata>& offered,

@@ -84,6 +84,13 @@ struct save_place {
 // when nothing was added; once the bytes are on disk, ok.
 store_status append_record(const char* filename, const locodata& rec, save_place* at = nullptr);
 
+// Whether a save of a record to `filename` can succeed, found out before the
+// work that makes the record: the name resolves to a regular file of a size we
+// read that we may write, or to nothing in a directory we may create in; a
+// link that points nowhere is refused. With `rewrite` (the file is to be
+// replaced), its directory must take a new file as well. Changes nothing.
+store_status datafile_check_save(const char* filename, bool rewrite);
+
 // Rewrites the file at `path` with the first offered.size() records (as they
 // were read) replaced by `kept`, a selection of them in order; every byte after
 // them stays. Refused, the file untouched, when those records have changed.

@@ -23,7 +23,7 @@ static const char* const CSV_HEADER = "angle,dimension,event,per_unit,reliable";
 static const char* const EVENT_NAME[SENS_EVENTS] = {"front_cut",     "back_cut",      "front_lead",
                                                     "back_lead",     "front_port",    "back_port",
                                                     "cut_imbalance", "port_imbalance"};
-static const char* const STATE_NAME[3] = {"yes", "no", "fails"};
+static const char* const STATE_NAME[4] = {"yes", "no", "fails", "unstudied"};
 static constexpr int RANK_SHOWN = 10; // dimensions listed in the table's ranking
 
 struct sensitivity_options {
@@ -84,6 +84,16 @@ static void run_sensitivity(const sensitivity_options& opt)
         std::fprintf(stderr, "walschaerts-report: the gear cannot be set: %s\n", why);
         throw CLI::RuntimeError(1);
     }
+    // An angle where the gear as it stands fails is said once, with where: in
+    // the table's and the JSON's status, and on standard error for the CSV,
+    // which has no place for it.
+    int solved = 0;
+    for (const sens_angle& s : res) {
+        solved += s.solved;
+        if (!s.solved && opt.fmt == out_format::csv)
+            std::fprintf(stderr, "walschaerts-report: lift-arm angle %g not studied: %s\n", s.w,
+                         s.status);
+    }
     switch (opt.fmt) {
     case out_format::table:
         print_table(res, opt);
@@ -94,6 +104,11 @@ static void run_sensitivity(const sensitivity_options& opt)
     case out_format::json:
         print_json(res, opt);
         break;
+    }
+    if (solved == 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "walschaerts-report: no lift-arm angle could be studied\n");
+        throw CLI::RuntimeError(1);
     }
 }
 
@@ -127,6 +142,9 @@ static std::string cell(const sens_entry& e)
         break;
     case sens_state::fails:
         std::snprintf(buf, sizeof buf, "%12s", "fails");
+        break;
+    case sens_state::unstudied:
+        std::snprintf(buf, sizeof buf, "%12s", "-");
         break;
     }
     return buf;
@@ -168,12 +186,13 @@ static void print_table(const std::vector<sens_angle>& res, const sensitivity_op
     }
 }
 
-// Long form: one record per angle, dimension and event.
+// Long form: one record per angle, dimension and event; an angle that was not
+// studied has none (standard error says why).
 static void print_csv(const std::vector<sens_angle>& res)
 {
     std::printf("%s\n", CSV_HEADER);
     for (const sens_angle& s : res)
-        for (int i = 0; i < DIMENSIONS; i++)
+        for (int i = 0; i < DIMENSIONS && s.solved; i++)
             for (int e = 0; e < SENS_EVENTS; e++) {
                 const sens_entry& d = s.d[i][e];
                 std::printf("%s,%s,%s,%s,%s\n", csv_number(true, s.w).c_str(), dimension_at(i).name,
@@ -197,7 +216,7 @@ static void print_json(const std::vector<sens_angle>& res, const sensitivity_opt
         nlohmann::json base, derivs, rank = nlohmann::json::array();
         for (int e = 0; e < SENS_EVENTS; e++)
             base[EVENT_NAME[e]] = json_number(s.has[e], s.base[e]);
-        for (int i = 0; i < DIMENSIONS; i++)
+        for (int i = 0; i < DIMENSIONS && s.solved; i++)
             for (int e = 0; e < SENS_EVENTS; e++) {
                 const sens_entry& d = s.d[i][e];
                 derivs[dimension_at(i).name][EVENT_NAME[e]] = {
@@ -208,7 +227,7 @@ static void print_json(const std::vector<sens_angle>& res, const sensitivity_opt
             rank.push_back({{"dimension", dimension_at(i).name},
                             {"per_unit", s.d[i][SE_CUT_IMBALANCE].per_unit}});
         j["events"] = base;
-        j["derivatives"] = derivs;
+        j["derivatives"] = s.solved ? derivs : nlohmann::json(nullptr);
         j["cut_imbalance_ranking"] = rank;
         angles.push_back(j);
     }

@@ -22,6 +22,7 @@ struct cut_scan {
     double mean[MAX_SAMPLES]; // mean cut-off (percent), where has
     bool has[MAX_SAMPLES];    // both ends cut off
     bool failed;              // the scan met an angle where the gear fails
+    bool late_open;           // mid gear does not open both ports: w[0] is where they first do
     char why[STATUS_LEN];     // that failure, and where
     double bound;             // the largest |angle| allowed
 };
@@ -40,6 +41,8 @@ struct cut_ctx {
 static void scan(cut_ctx& c, int dir, double need, double bound, cut_scan& s);
 static bool add_sample(cut_ctx& c, cut_scan& s, double w);
 static void limit(cut_ctx& c, cut_scan& s, double good, double bad);
+static void first_opening(cut_ctx& c, cut_scan& s, double shut, double open);
+static int first_has(const cut_scan& s);
 static void find_one(cut_ctx& c, const cut_scan& s, cut_point& p);
 static void beyond(cut_ctx& c, const cut_scan& s, cut_point& p);
 static double cut_gap(double w, void* ctx);
@@ -108,6 +111,7 @@ static void scan(cut_ctx& c, int dir, double need, double bound, cut_scan& s)
 {
     s.n = 0;
     s.failed = false;
+    s.late_open = false;
     s.why[0] = '\0';
     s.bound = bound;
     double prev = 0;
@@ -123,7 +127,12 @@ static void scan(cut_ctx& c, int dir, double need, double bound, cut_scan& s)
             return;
         }
         const int i = s.n - 1;
-        if ((s.has[i] && s.mean[i] >= need) || a >= bound)
+        // With negative lead the ports stay shut about mid gear; the search
+        // starts where both first open, not at mid gear.
+        if (i > 0 && s.has[i] && !s.has[i - 1] && !s.late_open && i == first_has(s))
+            first_opening(c, s, prev, a);
+        const int last = s.n - 1;
+        if ((s.has[last] && s.mean[last] >= need) || a >= bound)
             return;
         prev = a;
     }
@@ -155,6 +164,46 @@ static void limit(cut_ctx& c, cut_scan& s, double good, double bad)
     }
     if (good > dir * s.w[s.n - 1] && s.n < MAX_SAMPLES)
         add_sample(c, s, dir * good);
+}
+
+// Where both ports first open, bisected between |shut| and |open|, becomes the
+// first sample; the shut samples before it go, as no cut-off lies among them.
+static void first_opening(cut_ctx& c, cut_scan& s, double shut, double open)
+{
+    const double dir = s.w[0] > 0 ? 1 : -1;
+    const int i = s.n - 1;
+    const double w_open = s.w[i], mean_open = s.mean[i];
+    while (open - shut > LIMIT_ACC) {
+        const double mid = (shut + open) / 2;
+        notch_at(*c.sg, dir * mid, c.exlap, *c.rev, c.res);
+        double mean;
+        if (c.res.solved && mean_cutoff(c.res, &mean))
+            open = mid;
+        else
+            shut = mid;
+    }
+    s.n = 0;
+    if (open < dir * w_open && add_sample(c, s, dir * open) && s.has[0]) {
+        s.w[1] = w_open;
+        s.mean[1] = mean_open;
+        s.has[1] = true;
+        s.n = 2;
+    } else {
+        s.w[0] = w_open;
+        s.mean[0] = mean_open;
+        s.has[0] = true;
+        s.n = 1;
+    }
+    s.late_open = true;
+}
+
+// The index of the first sample with a cut-off at both ends; s.n when none has.
+static int first_has(const cut_scan& s)
+{
+    int k = 0;
+    while (k < s.n && !s.has[k])
+        k++;
+    return k;
 }
 
 // The angle for one percentage, or the reason there is none.
@@ -196,7 +245,13 @@ static void find_one(cut_ctx& c, const cut_scan& s, cut_point& p)
         p.status = cut_status::below;
         p.reach_pct = s.mean[0];
         p.reach_w = s.w[0];
-        std::snprintf(p.text, STATUS_LEN, "below the %.4f %% cut-off of mid gear", s.mean[0]);
+        if (s.late_open)
+            std::snprintf(p.text, STATUS_LEN,
+                          "below the %.4f %% cut-off where both ports first open, at lift-arm "
+                          "angle %.6g",
+                          s.mean[0], s.w[0]);
+        else
+            std::snprintf(p.text, STATUS_LEN, "below the %.4f %% cut-off of mid gear", s.mean[0]);
         return;
     }
     c.target = p.percent;

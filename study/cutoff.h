@@ -5,8 +5,11 @@
 // The direction is scanned outward from mid gear in steps of SCAN_STEP until
 // the highest wanted cut-off is passed, the gear no longer assembles (the limit
 // is then bisected) or the bound is reached; each wanted cut-off is then found
-// by Brent's method inside the step that brackets it. Cut-off must rise with
-// the angle up to that step; where it does not, the point says so.
+// by Brent's method inside the step that brackets it. Where mid gear opens
+// neither port at one end (negative lead), the search starts where both first
+// open (bisected), and a wanted cut-off below what that angle gives is `below`.
+// Cut-off must rise with the angle up to that step; where it does not, the
+// point says so.
 #pragma once
 
 #include <vector>
@@ -22,7 +25,7 @@ constexpr double MID_OFFSET = 1e-6; // first angle of a scan, off mid gear (degr
 enum class cut_status {
     ok,         // at.w gives the wanted mean cut-off
     beyond,     // more than the direction reaches: reach_* name the largest
-    below,      // less than mid gear gives: reach_* name the smallest
+    below,      // less than mid gear (or the first opening) gives: reach_* name the smallest
     not_rising, // cut-off does not rise with the angle before the wanted value
     unsolved,   // the gear fails or the events are missing where they are needed
 };

@@ -4,14 +4,20 @@
 //
 // Objective: the sum, over the target cut-offs forward and backward, of the
 // squared cut-off imbalance (front - back, percentage points) plus lead_weight
-// times the squared lead imbalance (front - back, length unit), each target
-// taken at the lift-arm angle the cut-off search finds for the candidate.
-// A candidate whose gear fails at a target, or whose target angle lies beyond
-// max_arm, is infeasible and scores a finite penalty above the start.
+// times the squared lead imbalance (front - back, length unit), plus
+// lead_spread_weight times the squared spread of lead (largest less smallest,
+// both ends, every target, in per mille of the stroke 2 ab), each target taken at the lift-arm
+// angle the cut-off search finds for the candidate. The spread term keeps the lead constant over
+// the notch, which the gear is built for. A candidate whose gear fails at a target, or whose target
+// angle lies beyond max_arm, is infeasible and scores a finite penalty above the start.
 //
-// The search is NLopt's BOBYQA on the dimensions scaled to their bounds:
-// derivative-free, bounded and deterministic. The start is a candidate and
-// the best point evaluated is kept, so the result is never worse than the start.
+// The search is NLopt's BOBYQA (COBYLA for one dimension, or when the lead is
+// held) on the dimensions scaled to a first step of a few percent of each
+// value, so that wide bounds do not throw the first steps far off the design:
+// derivative-free, bounded and deterministic. With hold_lead, the lead of each
+// end at each target stays within lead_tolerance of the start's, a constraint
+// COBYLA keeps. The start is a candidate and the best point evaluated that
+// keeps the constraint is kept, so the result is never worse than the start.
 #pragma once
 
 #include <vector>
@@ -19,8 +25,11 @@
 #include "model/record.h"
 #include "study/cutoff.h"
 
-constexpr double EQ_PENALTY = 1e3; // infeasible: this times (1 + the start's objective)
-constexpr double EQ_SPAN = 0.05;   // default bounds: this fraction of |value| either side
+constexpr double EQ_PENALTY = 1e3;     // infeasible: this times (1 + the start's objective)
+constexpr double EQ_SPAN = 0.05;       // default bounds: this fraction of |value| either side
+constexpr double EQ_SPREAD_UNIT = 1e3; // the lead's spread is weighed per mille of the stroke
+constexpr double EQ_FIRST = 0.02;      // first step: at most this fraction of |value|
+constexpr double EQ_FIRST_SPAN = 0.1;  // ... and of the bounds' span (all of it for a value of 0)
 
 // What to vary and what to aim for.
 struct eq_options {
@@ -28,10 +37,13 @@ struct eq_options {
     std::vector<double> lower, upper; // bounds of each varied dimension
     std::vector<double> targets;      // wanted cut-offs (percent), used both ways
     double lead_weight;               // (percentage points / length unit) squared
-    double max_arm;                   // |lift-arm angle| allowed (degrees; inf: SCAN_LIMIT)
-    int max_evals;                    // objective evaluations at most
-    double exlap;                     // exhaust lap (length)
-    int criterion;                    // ro criterion when the record has ro = 0
+    double lead_spread_weight; // per (per mille of the stroke) squared, for the lead's spread
+    bool hold_lead;            // keep each target's leads near the start's
+    double lead_tolerance;     // with hold_lead: |lead - start's lead| at most (length)
+    double max_arm;            // |lift-arm angle| allowed (degrees; inf: SCAN_LIMIT)
+    int max_evals;             // objective evaluations at most
+    double exlap;              // exhaust lap (length)
+    int criterion;             // ro criterion when the record has ro = 0
     // Called after each evaluation: count, its objective, the best so far.
     void (*progress)(void* ctx, int evals, double f, double best);
     void* progress_ctx;
@@ -44,7 +56,9 @@ struct eq_result {
     char why[STATUS_LEN];
     double f_before, f_after;
     int evals;
-    locodata before, after; // ro filled in when the record had 0
+    int infeasible;            // evaluations whose gear failed or missed a target
+    std::vector<int> at_bound; // per varied dimension after: -1 lower, +1 upper, 0 inside
+    locodata before, after;    // ro filled in when the record had 0
     std::vector<cut_point> rows_before, rows_after;
 };
 

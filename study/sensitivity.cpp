@@ -104,6 +104,8 @@ static void dimension_row(study_gear& sg, revolution& rev, const locodata& base,
         for (std::size_t a = 0; a < angles.size(); a++) {
             step_events& s = at[a * STEPS + st];
             notch_result r{};
+            if (!out[a].solved)
+                continue; // nothing to differentiate; the failure is the angle's
             if (set)
                 notch_at(sg, angles[a], exlap, rev, r);
             s.solved = set && r.solved;
@@ -112,7 +114,8 @@ static void dimension_row(study_gear& sg, revolution& rev, const locodata& base,
     }
     for (std::size_t a = 0; a < angles.size(); a++)
         for (int e = 0; e < SENS_EVENTS; e++)
-            out[a].d[dim][e] = derivative(&at[a * STEPS], e, h);
+            out[a].d[dim][e] = out[a].solved ? derivative(&at[a * STEPS], e, h)
+                                             : sens_entry{sens_state::unstudied, NAN};
 }
 
 // The half-step central difference, trusted when the full step agrees with it.

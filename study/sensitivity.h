@@ -31,6 +31,7 @@ enum class sens_state {
     reliable,   // per_unit holds the derivative
     unreliable, // the two steps disagree, or the event is missing at a step
     fails,      // the linkage cannot be assembled at a step
+    unstudied,  // the gear as it stands fails at this angle: no derivative is taken
 };
 
 // One derivative.
@@ -52,8 +53,10 @@ struct sens_angle {
 // The events of a solved notch in sens_event order; has[] false where absent.
 void sens_events(const notch_result& r, double* ev, bool* has);
 // Derivatives at each of `angles` for the gear of `loco` (a record with ro = 0
-// is studied at the ro the criterion gives, held fixed). False, with the fault,
-// when the gear as it stands cannot be set.
+// is studied at the ro the criterion gives, held fixed). An angle where the
+// gear as it stands fails keeps that failure in its status once, and its
+// entries are unstudied. False, with the fault, when the gear as it stands
+// cannot be set.
 bool sensitivity_study(const locodata& loco, int criterion, const std::vector<double>& angles,
                        double exlap, std::vector<sens_angle>& out, gear_fault* fault);
 // The dimensions with a reliable derivative of the cut-off imbalance at one

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "model/record.h"
 #include "tests/support/files.h"
@@ -234,9 +235,9 @@ TEST_F(ReportDataFile, SaveGoesOnlyToARegularFile)
         {"full", "not a regular file (a character device)"},
     };
     for (const auto& c : cases) {
-        const std::vector<std::string> args = {"equalise", "--vary",      "es",       "--targets",
-                                               "25",       "--max-evals", "3",        "--save",
-                                               c.file,     "--title",     "Equalised"};
+        const std::vector<std::string> args = {"equalise", "--vary",       "es",       "--targets",
+                                               "25",       "--max-evals",  "3",        "--save",
+                                               c.file,     "--save-title", "Equalised"};
         // Limits on time and memory: before the check the FIFO blocked the
         // save, and /dev/full was read until memory ran out.
         std::vector<std::string> argv = {"prlimit", "--data=" + std::to_string(256 << 20),
@@ -254,8 +255,8 @@ TEST_F(ReportDataFile, SaveGoesOnlyToARegularFile)
 // A title that would drive the terminal when shown is refused before the run.
 TEST_F(ReportDataFile, SaveTitleWithControlBytesIsRefused)
 {
-    expect_refused({"equalise", "--save", "vorndata", "--title", "T\x1b[2J"},
-                   "--title takes one word of 1 to 19 characters");
+    expect_refused({"equalise", "--save", "vorndata", "--save-title", "T\x1b[2J"},
+                   "--save-title takes one word of 1 to 19 characters");
     EXPECT_FALSE(exists("vorndata"));
 }
 
@@ -281,4 +282,102 @@ TEST_F(ReportDataFile, LargestDataFileIsReadWithinBoundedMemory)
         {"prlimit", data_limit, REPORT_PATH, "setting", "--file", "big", "--record", "66000"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, run_report({"setting"}).out);
+}
+
+// equalise starts from the record --title chooses, as every subcommand does,
+// and names its saved record by --save-title: a title the file holds already
+// is refused unless --replace puts the new record in its place.
+TEST_F(ReportDataFile, EqualiseSavesUnderItsSaveTitleAndReplacesOnlyWhenAsked)
+{
+    locodata wide = loco_named("EqWide");
+    wide.es = 780;
+    const std::string first = format_record(loco_named("First"));
+    spit("vorndata", first + format_record(wide));
+    const std::vector<std::string> run = {"equalise",  "--json", "--file",      "vorndata",
+                                          "--title",   "EqWide", "--vary",      "es",
+                                          "--targets", "25",     "--max-evals", "6"};
+    tool_run r = run_report(run);
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["loco"], "EqWide") << "the run starts from the titled record";
+    EXPECT_DOUBLE_EQ(j["bounds"]["es"]["lower"].get<double>(), 780 * 0.95);
+
+    std::vector<std::string> save = run;
+    save.insert(save.end(), {"--save", "vorndata", "--save-title", "EqWide"});
+    expect_refused(save, "vorndata already holds a record titled EqWide (record 2); choose "
+                         "another --save-title, or give --replace to replace it");
+    EXPECT_EQ(slurp("vorndata"), first + format_record(wide)) << "nothing written";
+
+    save.push_back("--replace");
+    r = run_report(save);
+    ASSERT_EQ(r.status, 0) << r.err;
+    j = nlohmann::json::parse(r.out);
+    EXPECT_NE(r.err.find("replaced EqWide to vorndata, record 2"), std::string::npos) << r.err;
+    std::vector<std::string> titles;
+    locodata back{};
+    const std::string text = slurp("vorndata");
+    ASSERT_EQ(text.substr(0, first.size()), first) << "the other record stays as it was";
+    std::size_t pos = 0;
+    while (read_record(text, pos, back) == record_status::ok)
+        titles.push_back(back.name);
+    EXPECT_EQ(titles, (std::vector<std::string>{"First", "EqWide"}));
+    EXPECT_EQ(back.es, j["record"]["es"].get<double>()) << "the new record in the old one's place";
+    EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"}) << "no temporary left";
+
+    // A new title is appended.
+    save.pop_back();
+    save.back() = "EqNew";
+    r = run_report(save);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("saved as EqNew to vorndata, record 3"), std::string::npos) << r.err;
+}
+
+// A name or title that is empty is a given one: refused with status 2 before
+// any work, never taken as "no save" or "no title".
+TEST_F(ReportDataFile, EqualiseRefusesEmptySaveNamesAndTitles)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--save", "", "--save-title", "T"},
+        {"--save", "vorndata", "--save-title", ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"equalise", "--vary", "es", "--max-evals", "3"};
+        args.insert(args.end(), c.begin(), c.end());
+        const tool_run r = run_report(args);
+        EXPECT_EQ(r.status, 2) << shown(args);
+        EXPECT_EQ(r.out, "") << shown(args);
+        EXPECT_NE(r.err.find(c[0] == "--save" && c[1].empty() ? "--save" : "--save-title"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(dir_names().empty()) << shown(args);
+    }
+}
+
+// A save that cannot succeed ends the run before the optimisation: nothing on
+// standard output, the reason on standard error.
+TEST_F(ReportDataFile, EqualiseChecksTheSaveTargetBeforeTheRun)
+{
+    ASSERT_EQ(mkdir("folder", 0700), 0);
+    ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"folder", "Is a directory"},
+        {"dangling", "a symbolic link to nothing"},
+    };
+    if (geteuid() != 0) { // the superuser writes where the mode says no
+        spit("locked", format_record(loco_named("Locked")));
+        ASSERT_EQ(chmod("locked", 0400), 0);
+        cases.push_back({"locked", "Permission denied"});
+    }
+    for (const auto& [file, reason] : cases) {
+        const std::vector<std::string> args = {"equalise", "--vary",       "es",       "--targets",
+                                               "25",       "--max-evals",  "5",        "--save",
+                                               file,       "--save-title", "Equalised"};
+        const tool_run r = run_report(args);
+        EXPECT_NE(r.status, 0) << shown(args);
+        EXPECT_EQ(r.out, "") << "refused before the run: " << shown(args);
+        EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("evaluation"), std::string::npos) << r.err;
+    }
+    struct stat st;
+    EXPECT_EQ(stat("nowhere", &st), -1) << "nothing made at the link's target";
 }

@@ -15,6 +15,7 @@
 #include "model/loco.h"
 #include "model/record.h"
 #include "tests/support/files.h"
+#include "tests/support/locos.h"
 #include "tests/support/tool_run.h"
 
 namespace
@@ -129,7 +130,7 @@ TEST(ReportEqualise, JsonNamesTheChangedDimensionsAndSavesARecordThatReadsBack)
     temp_cwd dir;
     const tool_run r =
         run_report({"equalise", "--json", "--vary", "es,tm", "--bounds", "es=760:790", "--targets",
-                    "25,50", "--max-evals", "12", "--save", "vorndata", "--title", "Equal"});
+                    "25,50", "--max-evals", "12", "--save", "vorndata", "--save-title", "Equal"});
     ASSERT_EQ(r.status, 0) << r.err;
     const nlohmann::json j = nlohmann::json::parse(r.out);
     EXPECT_TRUE(j["objective_after"].is_number() && j["objective_before"].is_number());
@@ -157,6 +158,123 @@ TEST(ReportEqualise, JsonNamesTheChangedDimensionsAndSavesARecordThatReadsBack)
         EXPECT_NEAR(back.*d.member, j["record"][d.name].get<double>(), 5e-7) << d.name;
     }
     EXPECT_EQ(back.es, j["record"]["es"].get<double>()) << "the result is rounded as saved";
+
+    // What a reader needs to read the numbers: the loco, units, targets and bounds.
+    EXPECT_EQ(j["loco"], "De_Glehn_compound");
+    EXPECT_TRUE(j["units"].is_object() && !j["units"].empty());
+    EXPECT_EQ(j["targets"], nlohmann::json::parse("[25, 50]"));
+    EXPECT_EQ(j["bounds"]["es"]["lower"].get<double>(), 760);
+    EXPECT_EQ(j["bounds"]["es"]["upper"].get<double>(), 790);
+    ASSERT_TRUE(j["bounds"].contains("tm")) << "default bounds are given too";
+    for (auto& [name, b] : j["bounds"].items()) {
+        const double v = j["record"][name].get<double>();
+        const std::string ended = b["ended"];
+        EXPECT_EQ(ended, v <= b["lower"].get<double>()   ? "lower"
+                         : v >= b["upper"].get<double>() ? "upper"
+                                                         : "within")
+            << name;
+    }
+    EXPECT_TRUE(j["infeasible_evaluations"].is_number_integer());
+    EXPECT_LT(j["infeasible_evaluations"].get<int>(), j["evaluations"].get<int>());
+}
+
+// The table names every varied dimension and where it ended, the lead range
+// over the targets, and the count of infeasible evaluations.
+TEST(ReportEqualise, TableSaysWhereEachVariedDimensionEndedAndTheLeadRange)
+{
+    const tool_run r = run_report({"equalise", "--vary", "es,tm", "--bounds", "es=775:775.001",
+                                   "--targets", "25,50", "--max-evals", "12"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("before: lead over the targets, both ends: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("after:  lead over the targets, both ends: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" infeasible)\n"), std::string::npos) << r.out;
+    const std::size_t es = r.out.find("\nes "), tm = r.out.find("\ntm ");
+    ASSERT_NE(es, std::string::npos) << r.out;
+    ASSERT_NE(tm, std::string::npos) << "an unchanged dimension is listed too: " << r.out;
+    const std::string es_line = r.out.substr(es + 1, r.out.find('\n', es + 1) - es - 1);
+    EXPECT_TRUE(es_line.find("at the upper bound") != std::string::npos ||
+                es_line.find("at the lower bound") != std::string::npos ||
+                es_line.find("within the bounds") != std::string::npos)
+        << es_line;
+}
+
+// Bounds that cannot be used say what is wrong with them.
+TEST(ReportEqualise, BoundsThatCannotBeUsedSayWhy)
+{
+    const struct {
+        const char* bounds;
+        const char* why;
+    } cases[] = {
+        {"es=775:775", "--bounds: es=775:775 leaves es no room: LOW must be below HIGH"},
+        {"es=800:700", "--bounds: es=800:700 leaves es no room: LOW must be below HIGH"},
+        {"es=1:2", "--bounds: es = 775.000000 lies outside 1:2; the start must be a candidate"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> args = {"equalise", "--vary", "es", "--bounds", c.bounds};
+        const tool_run r = run_report(args);
+        EXPECT_EQ(r.status, 2) << shown(args);
+        EXPECT_EQ(r.out, "") << shown(args);
+        EXPECT_EQ(r.err, std::string("walschaerts-report: ") + c.why + "\n") << shown(args);
+    }
+}
+
+// An angle where the gear as it stands cannot be assembled is not studied: its
+// failure is said once with where, and no cell claims a changed gear fails.
+TEST(ReportSensitivity, AnAngleThatCannotBeAssembledIsSaidOnceWithItsReason)
+{
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"sensitivity", "--angles", "-35"}, 1},
+        {{"sensitivity", "--csv", "--angles", "-35"}, 1},
+        {{"sensitivity", "--json", "--angles", "-35"}, 1},
+        {{"sensitivity", "--csv", "--angles", "-35,15"}, 0},
+    };
+    for (const auto& c : cases) {
+        const tool_run r = run_report(c.args);
+        EXPECT_EQ(r.status, c.status) << shown(c.args) << r.err;
+        EXPECT_EQ(r.out.find("fails"), std::string::npos) << shown(c.args);
+        const std::string all = r.out + r.err;
+        const std::size_t at = all.find("crank angle");
+        EXPECT_NE(at, std::string::npos) << "the reason says where: " << all;
+        EXPECT_EQ(all.find("crank angle", at + 1), std::string::npos) << "said once: " << all;
+        if (c.status == 1) {
+            EXPECT_NE(r.err.find("no lift-arm angle could be studied"), std::string::npos) << r.err;
+        }
+    }
+    // The angle that assembles keeps its rows, the other has none.
+    const tool_run r = run_report({"sensitivity", "--csv", "--angles", "-35,15"});
+    const auto rs = rows(r.out);
+    EXPECT_EQ(rs.size(), static_cast<std::size_t>(DIMENSIONS) * 8);
+    for (const auto& row : rs)
+        EXPECT_EQ(row[0], "15");
+    const nlohmann::json j =
+        nlohmann::json::parse(run_report({"sensitivity", "--json", "--angles", "-35"}).out);
+    EXPECT_TRUE(j["angles"][0]["derivatives"].is_null());
+}
+
+// With negative lead (a lap longer than the valve's travel in mid gear) the
+// cut-off search starts where the ports first open: the rows have angles, and
+// sensitivity at those cut-offs goes on.
+TEST(ReportCutoff, NegativeLeadFindsTheAnglesNotchFinds)
+{
+    locodata lapped = builtin_loco();
+    lapped.lap = 31;
+    const std::string file = write_loco_file("lapped", lapped);
+    tool_run r = run_report({"cutoff", "--csv", "--percent", "15,40", "--loco", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto rs = rows(r.out);
+    ASSERT_EQ(rs.size(), 4u);
+    for (const auto& row : rs) {
+        SCOPED_TRACE(row[0] + " " + row[1]);
+        ASSERT_EQ(row.back(), "ok");
+        double front, back;
+        notch_cutoffs({"--loco", file}, std::stod(row[2]), &front, &back);
+        EXPECT_NEAR((front + back) / 2, std::stod(row[0]), CUT_TOL);
+    }
+    r = run_report({"sensitivity", "--csv", "--percent", "15", "--loco", file});
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 struct infeasible_case {

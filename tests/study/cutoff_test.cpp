@@ -114,6 +114,48 @@ TEST(StudyCutoff, BelowMidGearAndWithinABoundAreValuesWithTheirReasons)
         << pts[1].text;
 }
 
+// With negative lead the ports stay shut about mid gear: the search starts
+// where both first open and finds every cut-off notch finds beyond it.
+TEST(StudyCutoff, NegativeLeadSearchesFromWhereThePortsFirstOpen)
+{
+    locodata lapped = builtin_loco();
+    lapped.lap = 31;
+    auto gear = std::make_unique<study_gear>();
+    study_gear& sg = *gear;
+    auto rev = std::make_unique<revolution>();
+    ASSERT_TRUE(study_open(sg, lapped, 1));
+    notch_result mid;
+    notch_at(sg, MID_OFFSET, 0, *rev, mid);
+    ASSERT_TRUE(mid.solved) << mid.status;
+    ASSERT_LT(mid.end[0].lead, 0) << "this lap gives negative lead";
+    ASSERT_FALSE(mid.end[0].cutoff.found && mid.end[1].cutoff.found);
+
+    const double want[] = {0.01, 15, 40, 99};
+    for (int dir : {1, -1}) {
+        SCOPED_TRACE(dir);
+        cut_point pts[4];
+        cutoff_search(sg, dir, want, 4, 0, SCAN_LIMIT, *rev, pts);
+        // Below what the first opening gives: named, with where the ports open.
+        EXPECT_EQ(pts[0].status, cut_status::below) << pts[0].text;
+        EXPECT_GT(pts[0].reach_pct, want[0]);
+        EXPECT_GT(std::fabs(pts[0].reach_w), MID_OFFSET);
+        EXPECT_NE(std::string(pts[0].text).find("first open"), std::string::npos) << pts[0].text;
+        for (int k = 1; k < 3; k++) {
+            ASSERT_EQ(pts[k].status, cut_status::ok) << want[k] << ": " << pts[k].text;
+            notch_result r;
+            notch_at(sg, pts[k].at.w, 0, *rev, r);
+            double mean;
+            ASSERT_TRUE(mean_cutoff(r, &mean));
+            EXPECT_NEAR(mean, want[k], MEAN_TOL);
+        }
+        // Beyond full gear still names the largest cut-off reached.
+        EXPECT_EQ(pts[3].status, cut_status::beyond) << pts[3].text;
+        EXPECT_NE(std::string(pts[3].text).find("the largest cut-off is"), std::string::npos)
+            << pts[3].text;
+        EXPECT_GT(pts[3].reach_pct, want[2]);
+    }
+}
+
 TEST(StudyCutoff, SignedPercentagesGiveTheSearchsAngles)
 {
     built_in_study s;

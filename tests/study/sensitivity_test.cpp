@@ -87,9 +87,18 @@ TEST(StudySensitivity, AnAngleThatFailsIsAValueAndAGearThatCannotBeSetIsRefused)
     EXPECT_FALSE(res[0].solved);
     EXPECT_EQ(std::string(res[0].status).rfind("set points too far apart in SEEKER", 0), 0u)
         << res[0].status;
+    EXPECT_NE(std::string(res[0].status).find("crank angle"), std::string::npos)
+        << "the failure says where: " << res[0].status;
     for (int e = 0; e < SENS_EVENTS; e++)
         EXPECT_FALSE(res[0].has[e]) << e;
     EXPECT_TRUE(res[1].solved) << res[1].status;
+    // The nominal failure is the angle's, said once: no derivative there claims
+    // that a changed gear fails, and the angle that solves is studied.
+    for (int i = 0; i < DIMENSIONS; i++)
+        for (int e = 0; e < SENS_EVENTS; e++) {
+            EXPECT_EQ(res[0].d[i][e].state, sens_state::unstudied) << i << " " << e;
+            EXPECT_NE(res[1].d[i][e].state, sens_state::unstudied) << i << " " << e;
+        }
 
     locodata rec = builtin_loco();
     rec.es = rec.ab / 2; // the combination lever cannot reach across the crank's throw
