@@ -31,14 +31,26 @@ static void shade_unsolved(const chart& c, const notch_curves& nc);
 plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double exlap,
                        const plot_target& t)
 {
-    plot_result res{plot_fault::none, "", {}};
-    notch_curves nc;
+    std::vector<notch_result> rows;
     auto rev = std::make_unique<revolution>();
     auto out = std::make_unique<notch_result>();
-    int solved = 0;
     for (double w : angles) {
         notch_at(sg, w, exlap, *rev, *out);
-        nc.w.push_back(w);
+        rows.push_back(*out);
+    }
+    return plot_notch_rows(sg.g.loco, rows, exlap, t);
+}
+
+// The curves of the rows, broken where an angle cannot be assembled.
+plot_result plot_notch_rows(const locodata& loco, const std::vector<notch_result>& rows,
+                            double exlap, const plot_target& t)
+{
+    plot_result res{plot_fault::none, "", {}, {}};
+    notch_curves nc;
+    int solved = 0;
+    for (const notch_result& row : rows) {
+        const notch_result* out = &row;
+        nc.w.push_back(row.w);
         nc.solved.push_back(out->solved);
         solved += out->solved;
         for (int e = 0; e < 2; e++) {
@@ -59,14 +71,14 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
         return res;
     cairo_t* cr = pg.cr;
     const double top =
-        draw_title(cr, pg.width, std::string(sg.g.loco.name) + ": notch curves",
+        draw_title(cr, pg.width, std::string(loco.name) + ": notch curves",
                    "negative lift-arm angles run backward; " + exhaust_text(exlap, "exhaust lap "));
 
     const pen cut_pen[2] = {{SERIES_COLOUR[0], 2.2, 0}, {SERIES_COLOUR[1], 2.2, 1}};
     const pen lead_pen[2] = {{SERIES_COLOUR[2], 2.2, 0}, {SERIES_COLOUR[2], 2.2, 1}};
     const pen port_pen[2] = {{SERIES_COLOUR[3], 2.2, 0}, {SERIES_COLOUR[3], 2.2, 1}};
     const pen width_pen{REFERENCE, 1.3, 3};
-    const double pw = sg.g.loco.pw;
+    const double pw = loco.pw;
     std::vector<legend_entry> legend;
     for (int e = 0; e < 2; e++)
         legend.push_back({std::string(END_NAME[e]) + " cut-off", cut_pen[e]});
@@ -75,7 +87,7 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
     legend.push_back({"port width " + number(pw), width_pen});
     for (int e = 0; e < 2; e++)
         legend.push_back({std::string(END_NAME[e]) + " lead", lead_pen[e]});
-    if (solved < static_cast<int>(angles.size()))
+    if (solved < static_cast<int>(rows.size()))
         legend.push_back({"cannot be assembled", {BAND, 1, 0}, true});
     const double legend_w = legend_width(cr, legend);
 
@@ -115,6 +127,7 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
             chart_series(c, nc.w.data(), data[k][e]->data(), n, pens[k][e]);
     }
     draw_legend(cr, all.x + all.w + LEGEND_ROOM, all.y, legend);
+    res.view = view_of({cr, all, wa, {0, 1, 1, ""}}, pg);
     end_page(pg, res);
     return res;
 }

@@ -14,7 +14,7 @@ static_assert(OVALS_MAX <= SERIES_PENS, "each oval its own pen");
 // Every angle solved first, so the axes cover them all; failures become notes.
 plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const plot_target& t)
 {
-    plot_result res{plot_fault::none, "", {}};
+    plot_result res{plot_fault::none, "", {}, {}};
     if (angles.size() > static_cast<std::size_t>(OVALS_MAX)) {
         res.fault = plot_fault::too_many;
         res.message = "at most " + std::to_string(OVALS_MAX) +
@@ -73,6 +73,7 @@ plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const 
     for (std::size_t i = 0; i < revs.size(); i++)
         chart_series(c, revs[i]->p, revs[i]->v, REV_N, series_pen(static_cast<int>(i)));
     draw_legend(cr, c.area.x + c.area.w + LEGEND_ROOM, c.area.y, legend, rows);
+    res.view = view_of(c, pg);
     end_page(pg, res);
     return res;
 }

@@ -15,6 +15,7 @@
 #include "report/option_checks.h"
 #include "report/study_out.h"
 #include "study/notch.h"
+#include "study/notch_row.h"
 
 // --- constants ---
 
@@ -197,23 +198,13 @@ static std::string csv_row(const notch_result& res, int end)
 // One row as a JSON object with the CSV's names.
 static nlohmann::ordered_json json_row(const notch_result& res, int end)
 {
-    const bool ok = res.solved;
-    const end_events& e = res.end[end];
     nlohmann::ordered_json j;
     j["angle"] = res.w;
     j["end"] = END_NAME[end];
-    j["lead"] = json_number(ok, e.lead);
-    j["admission_deg"] = json_number(ok && e.admission.found, e.admission.deg);
-    j["admission_pct"] = json_number(ok && e.admission.found, e.admission.pct);
-    j["port"] = json_number(ok, e.port);
-    const char* names[3] = {"cutoff", "release", "compression"};
-    const valve_event* evs[3] = {&e.cutoff, &e.release, &e.compression};
-    for (int k = 0; k < 3; k++) {
-        j[std::string(names[k]) + "_deg"] = json_number(ok && evs[k]->found, evs[k]->deg);
-        j[std::string(names[k]) + "_pct"] = json_number(ok && evs[k]->found, evs[k]->pct);
-    }
-    j["maxdie"] = json_number(ok, res.maxdie);
-    j["die_slip"] = json_number(ok, res.die_slip);
+    row_value values[ROW_VALUES];
+    notch_row_values(res, end, values);
+    for (const row_value& rv : values)
+        j[rv.name] = json_number(rv.present, rv.v);
     j["status"] = res.status;
     return j;
 }

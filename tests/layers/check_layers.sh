@@ -16,6 +16,7 @@ declare -A below=(
     [boxkit]="display study geometry model ui platform base"
     [shell]="boxkit display plot study geometry model ui platform base"
     [report]="shell boxkit display plot study geometry model ui platform base"
+    [studio]="plot study geometry model base"
 )
 bad=0
 for dir in "${!below[@]}"; do
