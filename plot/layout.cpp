@@ -20,8 +20,8 @@ bool start_page(plot_page& pg, const plot_target& t, plot_result& res)
 plot_view view_of(const chart& c, const plot_page& pg)
 {
     const double s = pg.scale;
-    return {true, c.area.x * s, c.area.y * s, c.area.w * s, c.area.h * s,
-            c.x.lo,       c.x.hi,       c.y.lo,       c.y.hi};
+    return {true,   c.area.x * s, c.area.y * s, c.area.w * s, c.area.h * s,
+            c.x.lo, c.x.hi,       c.y.lo,       c.y.hi};
 }
 
 // Only a page written whole counts.

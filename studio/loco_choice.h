@@ -19,9 +19,9 @@ struct loco_choice {
 // What start-up found.
 struct loco_found {
     locodata loco;
-    std::string origin;             // in words, for the status bar
-    std::string data_path;          // the data file read, empty for none
-    std::vector<locodata> records;  // its readable records (File > Open Record)
+    std::string origin;            // in words, for the status bar
+    std::string data_path;         // the data file read, empty for none
+    std::vector<locodata> records; // its readable records (File > Open Record)
 };
 
 // The name the interactive program looks for in the current directory.

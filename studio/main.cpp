@@ -22,8 +22,8 @@ int main(int argc, char** argv)
         app.add_option("--record", choice.record, "with --file: the N-th record, from 1")
             ->check(CLI::PositiveNumber)
             ->needs(file);
-    CLI::Option* title = app.add_option(
-        "--title", choice.title, "the first record with this title (of --file or vorndata)");
+    CLI::Option* title = app.add_option("--title", choice.title,
+                                        "the first record with this title (of --file or vorndata)");
     app.add_option("--loco", choice.loco, "a file whose first record is the loco")
         ->excludes(file)
         ->excludes(title);

@@ -47,7 +47,7 @@ struct quadrant_notch {
 // What the worker threads compute for one design.
 struct range_results {
     std::uint64_t generation = 0;
-    std::vector<notch_result> rows; // -QUADRANT_LIMIT..QUADRANT_LIMIT by CURVE_STEP
+    std::vector<notch_result> rows;      // -QUADRANT_LIMIT..QUADRANT_LIMIT by CURVE_STEP
     std::vector<quadrant_notch> notches; // found ones, by angle
 };
 
@@ -140,8 +140,8 @@ class studio_model
     range_results range_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<std::atomic<std::uint64_t>> newest_; // shared with the workers
-    std::vector<std::thread> workers_; // of the newest request
-    std::vector<std::thread> retired_; // of older ones, running out
+    std::vector<std::thread> workers_;                   // of the newest request
+    std::vector<std::thread> retired_;                   // of older ones, running out
 };
 
 // The fault of a gear in the studio's form.

@@ -20,33 +20,33 @@
 
 // --- constants ---
 
-static const QColor MEMBER_INK(0, 114, 178);   // the plots' first series colour
-static const QColor LINK_INK(204, 121, 167);   // the link, as the gear plot draws it
-static const QColor PIN_INK(26, 26, 26);       // pins and text
-static const QColor STEAM(213, 94, 0);         // a port open to steam
-static const QColor EXHAUST(86, 180, 233);     // a port open to exhaust
-static const QColor CLOSED(200, 200, 200);     // a port covered
-static const QColor BAD(204, 26, 26);          // what cannot be assembled, an imbalance
-static const QColor GREYED(215, 215, 215);     // angles that cannot be assembled
-static constexpr double PIN_PX = 4.5;          // pin radius (pixels)
-static constexpr double PICK_PX = 14;          // the crank pin is caught within this (pixels)
-static constexpr double FIT_MARGIN = 0.06;     // of the figure's extent, round it
-static constexpr int FIT_SAMPLES = 12;         // crank angles the extent is taken over
-static constexpr double WHEEL_STEP = 0.5;      // degrees of lift-arm per wheel notch
-static constexpr double STRIP_PAD = 24;        // pixels each side of the quadrant
+static const QColor MEMBER_INK(0, 114, 178); // the plots' first series colour
+static const QColor LINK_INK(204, 121, 167); // the link, as the gear plot draws it
+static const QColor PIN_INK(26, 26, 26);     // pins and text
+static const QColor STEAM(213, 94, 0);       // a port open to steam
+static const QColor EXHAUST(86, 180, 233);   // a port open to exhaust
+static const QColor CLOSED(200, 200, 200);   // a port covered
+static const QColor BAD(204, 26, 26);        // what cannot be assembled, an imbalance
+static const QColor GREYED(215, 215, 215);   // angles that cannot be assembled
+static constexpr double PIN_PX = 4.5;        // pin radius (pixels)
+static constexpr double PICK_PX = 14;        // the crank pin is caught within this (pixels)
+static constexpr double FIT_MARGIN = 0.06;   // of the figure's extent, round it
+static constexpr int FIT_SAMPLES = 12;       // crank angles the extent is taken over
+static constexpr double WHEEL_STEP = 0.5;    // degrees of lift-arm per wheel notch
+static constexpr double STRIP_PAD = 24;      // pixels each side of the quadrant
 
 // The table's rows: the notch row's values by index into notch_row_values
 // (-1: a row of its own).
 struct events_row {
     const char* name;
-    int value;     // index into the row values
+    int value; // index into the row values
     int decimals;
 };
 static const events_row EVENT_ROWS[] = {
-    {"lead", 0, 4},           {"port opening", 3, 4},   {"admission, deg", 1, 2},
-    {"admission, %", 2, 2},   {"cut-off, deg", 4, 2},   {"cut-off, %", 5, 2},
-    {"release, deg", 6, 2},   {"release, %", 7, 2},     {"compression, deg", 8, 2},
-    {"compression, %", 9, 2}, {"maxdie", 10, 4},        {"die slip", 11, 4},
+    {"lead", 0, 4},           {"port opening", 3, 4}, {"admission, deg", 1, 2},
+    {"admission, %", 2, 2},   {"cut-off, deg", 4, 2}, {"cut-off, %", 5, 2},
+    {"release, deg", 6, 2},   {"release, %", 7, 2},   {"compression, deg", 8, 2},
+    {"compression, %", 9, 2}, {"maxdie", 10, 4},      {"die slip", 11, 4},
 };
 static constexpr int CUTOFF_PCT_ROW = 5;
 
@@ -188,9 +188,9 @@ void GearView::paint_to(QPainter& p, const QSize& size)
         const double open_steam = sigma * v - r.lap, open_exhaust = -sigma * v;
         const QColor c = open_steam > 0 ? STEAM : open_exhaust > 0 ? EXHAUST : CLOSED;
         const double x_in = cx + sigma * r.lap * k, x_out = cx + sigma * (r.lap + r.pw) * k;
-        p.fillRect(QRectF(QPointF(std::min(x_in, x_out), base), QPointF(std::max(x_in, x_out),
-                                                                         base + 14)),
-                   c);
+        p.fillRect(
+            QRectF(QPointF(std::min(x_in, x_out), base), QPointF(std::max(x_in, x_out), base + 14)),
+            c);
         p.drawText(QPointF(std::min(x_in, x_out), base + 28 - 2), end == 0 ? "front" : "back");
     }
     // the valve: its two edges a lap beyond the middle, moved by v
@@ -374,8 +374,8 @@ void EventsView::refresh()
     }
     if (!ev.solved) {
         const studio_fault& f = m_.angle_fault();
-        QString where = f.at_crank ? QString(" at crank angle %1\u00b0").arg(f.crank, 0, 'g', 6)
-                                   : QString();
+        QString where =
+            f.at_crank ? QString(" at crank angle %1\u00b0").arg(f.crank, 0, 'g', 6) : QString();
         verdict_->setText(QString("<b>No numbers at lift-arm angle %1\u00b0:</b> the gear cannot "
                                   "be assembled there: %2%3.")
                               .arg(m_.angle(), 0, 'f', 2)
@@ -412,8 +412,7 @@ void PlotView::paintEvent(QPaintEvent*)
         const plot_result res = render_(s);
         cairo_surface_destroy(s);
         view_ = res.view;
-        message_ = res.fault == plot_fault::none ? QString()
-                                                 : QString::fromStdString(res.message);
+        message_ = res.fault == plot_fault::none ? QString() : QString::fromStdString(res.message);
         if (res.fault != plot_fault::none)
             view_.set = false;
         dirty_ = false;
@@ -437,6 +436,7 @@ void PlotView::mousePressEvent(QMouseEvent* e)
 {
     if (!view_.set || !on_click || view_.w <= 0)
         return;
-    const double x = view_.x_lo + (e->position().x() - view_.x) / view_.w * (view_.x_hi - view_.x_lo);
+    const double x =
+        view_.x_lo + (e->position().x() - view_.x) / view_.w * (view_.x_hi - view_.x_lo);
     on_click(x);
 }

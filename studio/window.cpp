@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSaveFile>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -68,7 +69,8 @@ StudioWindow::StudioWindow(const loco_found& start, std::string state_out, QWidg
     model_->on_angle = [this] { angle_changed(); };
     model_->on_range = [this] { range_changed(); };
     timer_.setInterval(FRAME_MS);
-    connect(&timer_, &QTimer::timeout, this, [this] { turn_crank(model_->crank() + ANIMATION_STEP); });
+    connect(&timer_, &QTimer::timeout, this,
+            [this] { turn_crank(model_->crank() + ANIMATION_STEP); });
     replot_.setSingleShot(true);
     replot_.setInterval(0);
     connect(&replot_, &QTimer::timeout, this, [this] {
@@ -86,10 +88,10 @@ void StudioWindow::open_loco(const locodata& loco, const QString& origin)
     model_->set_loco(loco);
     setWindowTitle(QString("walschaerts studio - %1").arg(QString::fromLocal8Bit(loco.name)));
     gear_->refit();
-    statusBar()->showMessage(
-        model_->gear_ok() ? "Opened " + origin
-                          : "Opened " + origin + ": the gear cannot be set: " +
-                                QString::fromStdString(model_->gear_fault().text));
+    statusBar()->showMessage(model_->gear_ok()
+                                 ? "Opened " + origin
+                                 : "Opened " + origin + ": the gear cannot be set: " +
+                                       QString::fromStdString(model_->gear_fault().text));
 }
 
 void StudioWindow::set_angle(double w)
@@ -108,7 +110,10 @@ QString StudioWindow::save_screenshot()
         name.clear();
     }
     const QPixmap shot = grab();
-    if (name.isEmpty() || !shot.save(name, "PNG")) {
+    // whole or not at all: the file appears under its name only once written
+    QSaveFile file(name);
+    if (name.isEmpty() || !file.open(QIODevice::WriteOnly) || !shot.save(&file, "PNG") ||
+        !file.commit()) {
         statusBar()->showMessage(name.isEmpty() ? "No free screenshot name left here"
                                                 : "Could not write " + name);
         return {};
@@ -218,7 +223,7 @@ void StudioWindow::build_docks()
     reverser_->on_angle = [this](double w) { set_angle(w); };
     QDockWidget* rd = dock("Reverser", reverser_, Qt::BottomDockWidgetArea);
     splitDockWidget(vd, rd, Qt::Vertical);
-    resizeDocks({ev, nd}, {330, 420}, Qt::Vertical);
+    resizeDocks({ev, nd}, {400, 350}, Qt::Vertical);
     resizeDocks({ev}, {480}, Qt::Horizontal);
     resizeDocks({vd, rd}, {230, 96}, Qt::Vertical);
     gear_->setFocus();
@@ -233,9 +238,8 @@ void StudioWindow::build_menus(const loco_found& start)
         open->setEnabled(false);
     for (std::size_t i = 0; i < start.records.size(); i++) {
         const locodata rec = start.records[i];
-        const QString origin = QString("%1, record %2")
-                                   .arg(QString::fromStdString(start.data_path))
-                                   .arg(i + 1);
+        const QString origin =
+            QString("%1, record %2").arg(QString::fromStdString(start.data_path)).arg(i + 1);
         open->addAction(QString("%1  %2").arg(i + 1).arg(QString::fromLocal8Bit(rec.name)), this,
                         [this, rec, origin] { open_loco(rec, origin); });
     }
@@ -310,8 +314,8 @@ void StudioWindow::step_notch(int dir)
         set_angle(w);
     else
         statusBar()->showMessage(model_->stale() ? "The notches are still being computed"
-                                                 : dir > 0 ? "No notch further forward"
-                                                           : "No notch further backward");
+                                 : dir > 0       ? "No notch further forward"
+                                                 : "No notch further backward");
 }
 
 // The crank turns the gear and moves the marks on the diagrams.
@@ -338,7 +342,8 @@ void StudioWindow::write_state()
         return;
     state_written_ = true;
     std::ofstream out(state_out_, std::ios::binary | std::ios::trunc);
-    out << studio_state(*model_).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+    out << studio_state(*model_).dump(2, ' ', false,
+                                      nlohmann::ordered_json::error_handler_t::replace)
         << '\n';
     out.close();
     if (!out)

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "study/notch.h"
-#include "study/notch_row.h"
 #include "studio/model.h"
 #include "studio/state.h"
-#include "support/tool_run.h"
+#include "study/notch.h"
+#include "study/notch_row.h"
+#include "tests/support/tool_run.h"
 
 namespace
 {
 
-constexpr double LENGTH_TOL = 1e-8; // record units: both solve to 1e-9
-constexpr double ANGLE_TOL = 1e-5;  // degrees and percent: events are located to 1e-6 degree
+constexpr double LENGTH_TOL = 1e-8;   // record units: both solve to 1e-9
+constexpr double ANGLE_TOL = 1e-5;    // degrees and percent: events are located to 1e-6 degree
 constexpr double UNASSEMBLED_W = -35; // a lift-arm angle the built-in loco cannot take
 
 // Results posted by the workers wait here until the test hands them over, in
@@ -59,10 +59,11 @@ void expect_rows_equal(const notch_result& a, const notch_result& b)
             SCOPED_TRACE(std::string(end_name(end)) + " " + va[k].name);
             ASSERT_EQ(va[k].present, vb[k].present);
             const std::string n = va[k].name;
-            const bool angle = n.find("_deg") != std::string::npos ||
-                               n.find("_pct") != std::string::npos;
-            if (va[k].present)
+            const bool angle =
+                n.find("_deg") != std::string::npos || n.find("_pct") != std::string::npos;
+            if (va[k].present) {
                 EXPECT_NEAR(va[k].v, vb[k].v, angle ? ANGLE_TOL : LENGTH_TOL);
+            }
         }
     }
 }
