@@ -223,10 +223,13 @@ void StudioWindow::build_docks()
     reverser_->on_angle = [this](double w) { set_angle(w); };
     QDockWidget* rd = dock("Reverser", reverser_, Qt::BottomDockWidgetArea);
     splitDockWidget(vd, rd, Qt::Vertical);
-    resizeDocks({ev, nd}, {400, 350}, Qt::Vertical);
-    resizeDocks({ev}, {480}, Qt::Horizontal);
-    resizeDocks({vd, rd}, {230, 96}, Qt::Vertical);
     gear_->setFocus();
+    // the docks take their sizes once the window has its own
+    QTimer::singleShot(0, this, [this, ev, nd, vd, rd] {
+        resizeDocks({ev, nd}, {410, 340}, Qt::Vertical);
+        resizeDocks({ev}, {480}, Qt::Horizontal);
+        resizeDocks({vd, rd}, {220, 96}, Qt::Vertical);
+    });
 }
 
 // Every key is a menu action, so that the menus list them too.
