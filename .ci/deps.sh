@@ -8,7 +8,7 @@
 WALS_PACKAGES=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev libgmock-dev
     libbenchmark-dev libcli11-dev libx11-dev xvfb xauth xdotool tmux clang clang-format
     libclang-rt-dev imagemagick nlohmann-json3-dev libnlopt-cxx-dev libcairo2-dev
-    fonts-dejavu-core libxml2-utils poppler-utils librsvg2-bin libslvs1-dev)
+    fonts-dejavu-core libxml2-utils poppler-utils librsvg2-bin libslvs1-dev qt6-base-dev)
 
 wals_install_missing() {
     local missing=() pkg

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/numeric.h"
+#include "plot/gear_figure.h"
 #include "plot/layout.h"
 #include "plot/plots.h"
 
@@ -14,46 +15,9 @@
 
 static constexpr double FAINT = 0.72;     // the other crank angles: this much towards white
 static constexpr double PIN_RADIUS = 4.5; // drawing units
-static constexpr double ARC_SPAN = 0.6;   // of the link's tail pr: slot either side of p and h
 static constexpr double BACK_STEP = 0.01; // degrees: the last crank angle that assembles, to this
 static constexpr rgb BROKEN = {0.80, 0.10, 0.10}; // members that cannot reach
 
-// The points of one position, named by their letters in the program's gear
-// picture; the last two (k, f) are not pins but the heights of p and q beside
-// the axle's vertical, marked rather than drawn as pins.
-enum pin_id : int {
-    PIN_A,
-    PIN_B,
-    PIN_D,
-    PIN_D1,
-    PIN_C,
-    PIN_S,
-    PIN_G,
-    PIN_E,
-    PIN_M,
-    PIN_T,
-    PIN_Q,
-    PIN_P,
-    PIN_H,
-    PIN_R,
-    PIN_O,
-    PIN_K,
-    PIN_F,
-    PINS
-};
-static constexpr int JOINTS = PIN_K; // the points drawn as pins: a to o
-
-static const char* const PIN_LETTER[PINS] = {"a", "b", "d", "d1", "c", "s", "g", "e", "m",
-                                             "t", "q", "p", "h",  "r", "o", "k", "f"};
-// Members as pairs of pins: crank, connecting rod, crosshead arm, drop arm,
-// union link, combination lever (s to e and s to g: e lies beyond g or g
-// beyond e, as the valve admits inside or outside), radius rod, lifting link,
-// lifting arm, return crank, eccentric rod, link tail.
-static const pin_id MEMBER[][2] = {{PIN_A, PIN_B}, {PIN_B, PIN_D}, {PIN_D, PIN_D1}, {PIN_D1, PIN_C},
-                                   {PIN_C, PIN_S}, {PIN_S, PIN_E}, {PIN_S, PIN_G},  {PIN_E, PIN_H},
-                                   {PIN_M, PIN_T}, {PIN_T, PIN_Q}, {PIN_A, PIN_O},  {PIN_O, PIN_R},
-                                   {PIN_R, PIN_P}};
-static constexpr int MEMBERS = sizeof MEMBER / sizeof MEMBER[0];
 // The members of MEMBER by name, where a position that cannot be assembled points at them.
 enum member_id : int {
     CRANK = 0,
@@ -65,11 +29,6 @@ enum member_id : int {
     ECCENTRIC_ROD = 11,
     LINK_TAIL = 12
 };
-// The fixed pivots, drawn as squares.
-static bool is_fixed(int i)
-{
-    return i == PIN_A || i == PIN_Q || i == PIN_P;
-}
 static const char* const KEY[2] = {
     "a axle   b crank pin   d crosshead   d1, c union link   s lower end of the combination lever"
     "   g valve spindle   e radius rod",
@@ -104,7 +63,7 @@ static rgb faded(rgb c, double fade);
 plot_result plot_gear(study_gear& sg, double w, const std::vector<double>& cranks,
                       const plot_target& t)
 {
-    plot_result res{plot_fault::none, "", {}};
+    plot_result res{plot_fault::none, "", {}, {}};
     std::vector<position> pos;
     std::vector<double> drawn; // the crank angles drawn, as the crank stands
     std::vector<stand_in> moved;
@@ -142,7 +101,7 @@ plot_result plot_gear(study_gear& sg, double w, const std::vector<double>& crank
     }
 
     double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    const double reach = sg.g.loco.pr * ARC_SPAN;
+    const double reach = sg.g.loco.pr * SLOT_SPAN;
     for (const position& ps : pos)
         for (int i = 0; i < PINS; i++) {
             // the slot reaches beyond the trunnion and the die
@@ -244,37 +203,15 @@ plot_result plot_gear(study_gear& sg, double w, const std::vector<double>& crank
 
 // --- internal routines ---
 
-// The moving points from the last solve and the fixed ones from the setting;
-// the record's own lengths give the union link's foot, g and the heights k, f.
+// The figure of the last solve, with no member marked.
 static position pin_points(const study_gear& sg, double xg)
 {
-    const gear_model& g = sg.g;
-    const gear_points& q = g.pt;
-    const locodata& r = g.loco;
+    const gear_figure f = gear_figure_of(sg, xg);
     position ps;
-    const auto put = [&ps](pin_id i, double x, double y) {
-        ps.x[i] = x;
-        ps.y[i] = y;
-    };
-    put(PIN_A, r.db, 0);
-    put(PIN_B, q.xb, q.yb);
-    put(PIN_D, q.xd, 0);
-    put(PIN_D1, q.xc, 0);
-    put(PIN_C, q.xc, -r.d1c);
-    put(PIN_S, q.xs, q.ys);
-    put(PIN_G, xg, r.yg);
-    put(PIN_E, q.xe, q.ye);
-    put(PIN_M, q.xm, q.ym);
-    put(PIN_T, q.xt, q.yt);
-    put(PIN_Q, g.xq, g.yq);
-    put(PIN_P, g.xp, g.yp);
-    put(PIN_H, q.xh, q.yh);
-    put(PIN_R, q.xr, q.yr);
-    put(PIN_O, q.xo, q.yo);
-    put(PIN_K, r.db, r.ka);
-    put(PIN_F, r.db, r.fa);
-    ps.xz = q.xz;
-    ps.yz = q.yz;
+    std::copy(f.x, f.x + PINS, ps.x);
+    std::copy(f.y, f.y + PINS, ps.y);
+    ps.xz = f.xz;
+    ps.yz = f.yz;
     std::fill(ps.broken, ps.broken + MEMBERS, false);
     return ps;
 }
@@ -385,7 +322,7 @@ static void draw_position(const chart& c, const study_gear& sg, const position& 
     slot_arc(c, sg, ps, fade);
     for (int i = 0; i < JOINTS; i++) {
         const double x = c.px(ps.x[i]), y = c.py(ps.y[i]);
-        if (is_fixed(i))
+        if (pin_is_fixed(i))
             cairo_rectangle(cr, x - PIN_RADIUS, y - PIN_RADIUS, 2 * PIN_RADIUS, 2 * PIN_RADIUS);
         else {
             cairo_new_sub_path(cr);
@@ -401,27 +338,20 @@ static void draw_position(const chart& c, const study_gear& sg, const position& 
     cairo_restore(cr);
 }
 
-// The slot: an arc of radius eh about z, through the trunnion p and the die h,
-// reaching a little beyond both.
+// The slot of the figure's link, a thick arc in the link's colour.
 static void slot_arc(const chart& c, const study_gear& sg, const position& ps, double fade)
 {
     cairo_t* cr = c.cr;
-    const double rad = sg.g.loco.eh;
-    if (!(rad > 0))
+    gear_figure f;
+    std::copy(ps.x, ps.x + PINS, f.x);
+    std::copy(ps.y, ps.y + PINS, f.y);
+    f.xz = ps.xz;
+    f.yz = ps.yz;
+    double xs[SLOT_POINTS], ys[SLOT_POINTS];
+    if (!gear_slot(sg, f, xs, ys))
         return;
-    const double ap = std::atan2(ps.y[PIN_P] - ps.yz, ps.x[PIN_P] - ps.xz);
-    const double ah = std::atan2(ps.y[PIN_H] - ps.yz, ps.x[PIN_H] - ps.xz);
-    double lo = std::min(ap, ah), hi = std::max(ap, ah);
-    if (hi - lo > pi) { // the short way round
-        const double t = lo;
-        lo = hi;
-        hi = t + 2 * pi;
-    }
-    const double extra = sg.g.loco.pr * ARC_SPAN / rad;
-    const int steps = 48;
-    for (int i = 0; i <= steps; i++) {
-        const double a = lo - extra + (hi - lo + 2 * extra) * i / steps;
-        const double x = c.px(ps.xz + rad * std::cos(a)), y = c.py(ps.yz + rad * std::sin(a));
+    for (int i = 0; i < SLOT_POINTS; i++) {
+        const double x = c.px(xs[i]), y = c.py(ys[i]);
         if (i == 0)
             cairo_move_to(cr, x, y);
         else

@@ -9,11 +9,19 @@
 bool start_page(plot_page& pg, const plot_target& t, plot_result& res)
 {
     std::string why;
-    if (pg.open(t.path, t.fmt, t.width, t.height, &why))
+    if (t.image ? pg.open_image(t.image, &why) : pg.open(t.path, t.fmt, t.width, t.height, &why))
         return true;
     res.fault = plot_fault::cannot_write;
     res.message = why;
     return false;
+}
+
+// The chart's area and range, scaled to the target's device units.
+plot_view view_of(const chart& c, const plot_page& pg)
+{
+    const double s = pg.scale;
+    return {true,   c.area.x * s, c.area.y * s, c.area.w * s, c.area.h * s,
+            c.x.lo, c.x.hi,       c.y.lo,       c.y.hi};
 }
 
 // Only a page written whole counts.

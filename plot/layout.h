@@ -15,6 +15,8 @@ constexpr double LEGEND_ROOM = 20; // between the chart and its legend
 
 // Opens the page for the target, or sets res to cannot_write.
 bool start_page(plot_page& pg, const plot_target& t, plot_result& res);
+// Where chart c lies on the page's target, for res.view.
+plot_view view_of(const chart& c, const plot_page& pg);
 // Writes the page out, or sets res to cannot_write.
 bool end_page(plot_page& pg, plot_result& res);
 // The chart's area between the title (ending at top) and a legend column of

@@ -27,6 +27,9 @@ struct notch_curves {
 
 static void shade_unsolved(const chart& c, const notch_curves& nc, const notch_curves* other);
 static notch_curves solve_curves(study_gear& sg, const std::vector<double>& angles, double exlap);
+static void add_row(notch_curves& nc, const notch_result& row);
+static plot_result draw_notch(const locodata& loco, const notch_curves& nc, const locodata* loco2,
+                              const notch_curves* nc2, double exlap, const plot_target& t);
 
 // --- public routines ---
 
@@ -36,11 +39,34 @@ static notch_curves solve_curves(study_gear& sg, const std::vector<double>& angl
 plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double exlap,
                        const plot_target& t, study_gear* compare)
 {
-    plot_result res{plot_fault::none, "", {}};
     const notch_curves nc = solve_curves(sg, angles, exlap);
-    notch_curves nc2;
-    if (compare)
-        nc2 = solve_curves(*compare, angles, exlap);
+    if (!compare)
+        return draw_notch(sg.g.loco, nc, nullptr, nullptr, exlap, t);
+    const notch_curves nc2 = solve_curves(*compare, angles, exlap);
+    return draw_notch(sg.g.loco, nc, &compare->g.loco, &nc2, exlap, t);
+}
+
+// The same curves from rows already solved.
+plot_result plot_notch_rows(const locodata& loco, const std::vector<notch_result>& rows,
+                            double exlap, const plot_target& t)
+{
+    notch_curves nc;
+    for (const notch_result& row : rows)
+        add_row(nc, row);
+    return draw_notch(loco, nc, nullptr, nullptr, exlap, t);
+}
+
+// --- internal routines ---
+
+// The three charts of one design, or of two with the second (loco2, nc2 over
+// the same angles) dashed.
+static plot_result draw_notch(const locodata& loco, const notch_curves& nc, const locodata* loco2,
+                              const notch_curves* nc2p, double exlap, const plot_target& t)
+{
+    plot_result res{plot_fault::none, "", {}, {}};
+    const bool compare = loco2 != nullptr;
+    const notch_curves& nc2 = compare ? *nc2p : nc;
+    const std::size_t n_angles = nc.w.size();
     const int solved = nc.solved_count;
     if (solved == 0) {
         res.fault = plot_fault::nothing_solved;
@@ -52,8 +78,8 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
     if (!start_page(pg, t, res))
         return res;
     cairo_t* cr = pg.cr;
-    const std::string name = sg.g.loco.name;
-    const std::string name2 = compare ? compare->g.loco.name : "";
+    const std::string name = loco.name;
+    const std::string name2 = compare ? loco2->name : "";
     const double top = draw_title(
         cr, pg.width, name + (compare ? " and " + name2 + " (dashed)" : "") + ": notch curves",
         "negative lift-arm angles run backward; " + exhaust_text(exlap, "exhaust lap "));
@@ -62,8 +88,8 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
     const pen lead_pen[2] = {{SERIES_COLOUR[2], 2.2, 0}, {SERIES_COLOUR[2], 2.2, 1}};
     const pen port_pen[2] = {{SERIES_COLOUR[3], 2.2, 0}, {SERIES_COLOUR[3], 2.2, 1}};
     const pen width_pen{REFERENCE, 1.3, 3};
-    const double pw = sg.g.loco.pw;
-    const double pw2 = compare ? compare->g.loco.pw : pw;
+    const double pw = loco.pw;
+    const double pw2 = compare ? loco2->pw : pw;
     const pen width_pen2{REFERENCE, 1.3, 2};
     // the second design: the same colours, thinner and dashed
     auto dashed = [](pen p, int e) { return pen{p.colour, 1.8, COMPARED_DASH[e]}; };
@@ -84,8 +110,8 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
                 legend.push_back({"port width " + number(pw2) + of2, width_pen2});
         }
     }
-    const bool any_unsolved = solved < static_cast<int>(angles.size()) ||
-                              (compare && nc2.solved_count < static_cast<int>(angles.size()));
+    const bool any_unsolved = solved < static_cast<int>(n_angles) ||
+                              (compare && nc2.solved_count < static_cast<int>(n_angles));
     if (any_unsolved)
         legend.push_back({compare ? "cannot be assembled (either design)" : "cannot be assembled",
                           {BAND, 1, 0},
@@ -148,11 +174,10 @@ plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double
         }
     }
     draw_legend(cr, all.x + all.w + LEGEND_ROOM, all.y, legend, rows);
+    res.view = view_of({cr, all, wa, {0, 1, 1, ""}}, pg);
     end_page(pg, res);
     return res;
 }
-
-// --- internal routines ---
 
 // The curves of one gear over the angles; NaN where an angle or event is absent.
 static notch_curves solve_curves(study_gear& sg, const std::vector<double>& angles, double exlap)
@@ -162,17 +187,23 @@ static notch_curves solve_curves(study_gear& sg, const std::vector<double>& angl
     auto out = std::make_unique<notch_result>();
     for (double w : angles) {
         notch_at(sg, w, exlap, *rev, *out);
-        nc.w.push_back(w);
-        nc.solved.push_back(out->solved);
-        nc.solved_count += out->solved;
-        for (int e = 0; e < 2; e++) {
-            const end_events& ev = out->end[e];
-            nc.cut[e].push_back(out->solved && ev.cutoff.found ? ev.cutoff.pct : NAN);
-            nc.lead[e].push_back(out->solved ? ev.lead : NAN);
-            nc.port[e].push_back(out->solved ? ev.port : NAN);
-        }
+        add_row(nc, *out);
     }
     return nc;
+}
+
+// One angle's row onto the curves; NaN where the angle or an event is absent.
+static void add_row(notch_curves& nc, const notch_result& row)
+{
+    nc.w.push_back(row.w);
+    nc.solved.push_back(row.solved);
+    nc.solved_count += row.solved;
+    for (int e = 0; e < 2; e++) {
+        const end_events& ev = row.end[e];
+        nc.cut[e].push_back(row.solved && ev.cutoff.found ? ev.cutoff.pct : NAN);
+        nc.lead[e].push_back(row.solved ? ev.lead : NAN);
+        nc.port[e].push_back(row.solved ? ev.port : NAN);
+    }
 }
 
 // Each run of angles where a design cannot be assembled, out to halfway to the

@@ -16,7 +16,7 @@ static_assert(OVALS_COMPARED_MAX <= SERIES_COLOURS, "each angle its own colour i
 plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const plot_target& t,
                        study_gear* compare)
 {
-    plot_result res{plot_fault::none, "", {}};
+    plot_result res{plot_fault::none, "", {}, {}};
     const int most = compare ? OVALS_COMPARED_MAX : OVALS_MAX;
     if (angles.size() > static_cast<std::size_t>(most)) {
         res.fault = plot_fault::too_many;
@@ -123,6 +123,7 @@ plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const 
         if (revs2[i])
             chart_series(c, revs2[i]->p, revs2[i]->v, REV_N, dashed(static_cast<int>(i)));
     draw_legend(cr, c.area.x + c.area.w + LEGEND_ROOM, c.area.y, legend, rows);
+    res.view = view_of(c, pg);
     end_page(pg, res);
     return res;
 }

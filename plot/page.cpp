@@ -105,29 +105,21 @@ bool plot_page::open(const std::string& path, plot_format fmt, int width_px, int
         break;
     }
     }
-    cr = cairo_create(surface_);
-    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-        *err = std::string("cannot draw: ") + cairo_status_to_string(cairo_status(cr));
-        discard();
+    return begin(w, h, err);
+}
+
+// No file: the caller's surface is drawn on and kept by the caller.
+bool plot_page::open_image(cairo_surface_t* image, std::string* err)
+{
+    discard();
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE) {
+        *err = "cannot draw: not an image surface";
         return false;
     }
-    const double scale = std::min(w / PAGE_W, h / PAGE_H);
-    width = w / scale;
-    height = h / scale;
-    cairo_scale(cr, scale, scale);
-    cairo_set_source_rgb(cr, 1, 1, 1);
-    cairo_paint(cr);
-
-    // Unhinted outlines: the glyphs' shapes and advances come from the font
-    // alone, not from the machine's font settings.
-    cairo_font_options_t* fo = cairo_font_options_create();
-    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
-    cairo_set_font_options(cr, fo);
-    cairo_font_options_destroy(fo);
-    cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    return true;
+    surface_ = cairo_surface_reference(image);
+    image_ = true;
+    return begin(cairo_image_surface_get_width(image), cairo_image_surface_get_height(image), err);
 }
 
 // Finishing the surface writes SVG and PDF; the image is encoded here. Every
@@ -135,6 +127,14 @@ bool plot_page::open(const std::string& path, plot_format fmt, int width_px, int
 bool plot_page::close(std::string* err)
 {
     cairo_status_t st = cairo_status(cr);
+    if (image_) {
+        cairo_surface_flush(surface_);
+        discard();
+        if (st == CAIRO_STATUS_SUCCESS)
+            return true;
+        *err = std::string("cannot draw: ") + cairo_status_to_string(st);
+        return false;
+    }
     if (st == CAIRO_STATUS_SUCCESS) {
         if (fmt_ == plot_format::png) {
             cairo_surface_flush(surface_);
@@ -181,6 +181,35 @@ bool plot_page::close(std::string* err)
 
 // --- internal routines ---
 
+// The drawing context on surface_ (w x h device units): the layout's frame
+// scaled to it, a white ground and the font.
+bool plot_page::begin(double w, double h, std::string* err)
+{
+    cr = cairo_create(surface_);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        *err = std::string("cannot draw: ") + cairo_status_to_string(cairo_status(cr));
+        discard();
+        return false;
+    }
+    scale = std::min(w / PAGE_W, h / PAGE_H);
+    width = w / scale;
+    height = h / scale;
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+
+    // Unhinted outlines: the glyphs' shapes and advances come from the font
+    // alone, not from the machine's font settings.
+    cairo_font_options_t* fo = cairo_font_options_create();
+    cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+    cairo_set_font_options(cr, fo);
+    cairo_font_options_destroy(fo);
+    cairo_select_font_face(cr, FONT, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    return true;
+}
+
 // Drops the drawing and the temporary file, if any.
 void plot_page::discard()
 {
@@ -194,6 +223,7 @@ void plot_page::discard()
     }
     cr = nullptr;
     surface_ = nullptr;
+    image_ = false;
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

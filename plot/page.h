@@ -42,15 +42,21 @@ class plot_page
     // landscape for PDF. False with the reason in *err (the file cannot be made).
     bool open(const std::string& path, plot_format fmt, int width_px, int height_px,
               std::string* err);
+    // Starts the page on a caller's image surface (ARGB32 or RGB24) instead of
+    // a file, scaled to fill it as a PNG of its size would be; close() then
+    // only finishes the drawing. False with the reason in *err.
+    bool open_image(cairo_surface_t* image, std::string* err);
     // Ends the drawing and puts the file in place. False with the reason when
     // any part could not be written; then no file is left under either name.
     bool close(std::string* err);
 
     cairo_t* cr = nullptr;
     double width = 0, height = 0;
+    double scale = 1; // device units (pixels, points) per drawing unit
     page_seam seam;
 
   private:
+    bool begin(double w, double h, std::string* err);
     void discard();
     static cairo_status_t write_out(void* closure, const unsigned char* data, unsigned int length);
 
@@ -60,4 +66,5 @@ class plot_page
     std::string path_, temp_;   // temp_ empty while the file has no name
     int fd_ = -1;
     int write_errno_ = 0; // the first failed write's errno
+    bool image_ = false;  // drawing on a caller's image: no file
 };

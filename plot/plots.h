@@ -9,12 +9,16 @@
 
 #include "plot/page.h"
 #include "study/core.h"
+#include "study/notch.h"
 
-// Where a plot goes: the file, its format and, for PNG and SVG, its size in pixels.
+// Where a plot goes: the file, its format and, for PNG and SVG, its size in
+// pixels; or, with image set, a caller's image surface (cairo's ARGB32 or
+// RGB24) drawn on at its own size, with no file (path, fmt and the size unused).
 struct plot_target {
     std::string path;
     plot_format fmt;
     int width, height;
+    cairo_surface_t* image = nullptr;
 };
 
 // The most lift-arm angles an oval plot takes: each curve keeps a colour and
@@ -31,10 +35,21 @@ enum class plot_fault {
     cannot_write,   // the file could not be made or written whole
 };
 
+// Where the plot's chart lies on the target, in the target's device units
+// (pixels, y down), and the data range it spans: a caller marks a point on the
+// drawing, or maps a click back to data, without drawing it again.
+struct plot_view {
+    bool set = false;
+    double x = 0, y = 0, w = 0, h = 0; // the chart's area
+    double x_lo = 0, x_hi = 0;         // data at its left and right edges
+    double y_lo = 0, y_hi = 0;         // data at its bottom and top edges
+};
+
 struct plot_result {
     plot_fault fault;
     std::string message;            // why, when fault is not none
     std::vector<std::string> notes; // angles left out, for the user
+    plot_view view;                 // the chart drawn (the notch curves: all three, by x only)
 };
 
 // Valve displacement against piston position for each lift-arm angle (degrees),
@@ -52,6 +67,10 @@ plot_result plot_ovals(study_gear& sg, const std::vector<double>& angles, const 
 // the legend.
 plot_result plot_notch(study_gear& sg, const std::vector<double>& angles, double exlap,
                        const plot_target& t, study_gear* compare = nullptr);
+// The same drawing from rows already solved (one per rising angle, as
+// notch_at gives them) for the loco `loco` (its title and port width).
+plot_result plot_notch_rows(const locodata& loco, const std::vector<notch_result>& rows,
+                            double exlap, const plot_target& t);
 // Valve displacement against crank angle over one revolution at lift-arm angle
 // w, its equivalent simple-harmonic motion, the lap lines and the events.
 plot_result plot_valve(study_gear& sg, double w, double exlap, const plot_target& t);

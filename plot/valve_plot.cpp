@@ -29,7 +29,7 @@ static const std::vector<spot> BELOW = {{0.6, 0.5, 0, 0},   {-0.6, 0.5, 1, 0}, {
 // The notch study's revolution and events at w, then the drawing.
 plot_result plot_valve(study_gear& sg, double w, double exlap, const plot_target& t)
 {
-    plot_result res{plot_fault::none, "", {}};
+    plot_result res{plot_fault::none, "", {}, {}};
     const locodata& r = sg.g.loco;
     auto rev = std::make_unique<revolution>();
     auto ev = std::make_unique<notch_result>();
@@ -119,6 +119,7 @@ plot_result plot_valve(study_gear& sg, double w, double exlap, const plot_target
                     end_colour[m.end], m.v >= 0 ? ABOVE : BELOW);
     }
     draw_legend(cr, c.area.x + c.area.w + LEGEND_ROOM, c.area.y, legend);
+    res.view = view_of(c, pg);
     end_page(pg, res);
     return res;
 }

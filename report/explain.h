@@ -1,11 +1,6 @@
 // The words of the explain subcommand: the verdict of a split as one plain
-// sentence with the figures that back it.
+// sentence with the figures that back it. They live in the study layer, where
+// the studio reads them too.
 #pragma once
 
-#include "study/explain.h"
-
-constexpr int SENTENCE_LEN = 400; // bytes of the verdict, terminator included
-
-// The verdict of r (solved or not) in one sentence; points are percentage
-// points of the stroke, front - back.
-void explain_sentence(const explain_result& r, char* out, int size);
+#include "study/explain_words.h"

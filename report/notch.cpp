@@ -16,13 +16,13 @@
 #include "report/option_checks.h"
 #include "report/study_out.h"
 #include "study/notch.h"
+#include "study/notch_row.h"
 
 // --- constants ---
 
 constexpr int MAX_ANGLES = 1000000; // a range this long is a mistake, not a study
 constexpr int ANGLE_WIDTH = 7;      // the angle column at its narrowest
 constexpr int LEAST_ANGLE_DECIMALS = 2, MOST_ANGLE_DECIMALS = 9;
-static const char* const END_NAME[2] = {"front", "back"};
 
 struct notch_options {
     loco_source loco;
@@ -54,8 +54,6 @@ static void print_rows(notch_print& pr, const notch_result& res, const notch_res
 static std::string table_row(const notch_print& pr, double w, int end, const notch_row& row,
                              const std::string& status);
 static std::string csv_row(double w, int end, const notch_row& row, const std::string& status);
-static nlohmann::ordered_json json_row(double w, int end, const notch_row& row,
-                                       const std::string& status);
 static std::string status_of(const notch_result& res, const notch_result* other);
 
 // --- public routines ---
@@ -202,7 +200,7 @@ static void print_rows(notch_print& pr, const notch_result& res, const notch_res
             break;
         case out_format::json:
             std::printf("%s\n%s", pr.first ? "" : ",",
-                        json_text(json_row(res.w, end, row, status)).c_str());
+                        json_text(notch_row_json(res.w, end, row, status)).c_str());
             pr.first = false;
             break;
         case out_format::table:
@@ -233,7 +231,7 @@ static std::string table_row(const notch_print& pr, double w, int end, const not
 {
     char angle[400], name[16];
     std::snprintf(angle, sizeof angle, "%*.*f", pr.angle_width, pr.angle_decimals, w);
-    std::snprintf(name, sizeof name, "%-5s", END_NAME[end]);
+    std::snprintf(name, sizeof name, "%-5s", end_name(end));
     std::string line = std::string(angle) + " " + name;
     for (int c = 0; c < NOTCH_COLUMNS; c++) {
         const notch_value& v = row.at[c];
@@ -255,26 +253,10 @@ static std::string table_row(const notch_print& pr, double w, int end, const not
 // One CSV record in the header's order.
 static std::string csv_row(double w, int end, const notch_row& row, const std::string& status)
 {
-    std::string line = csv_number(true, w) + "," + END_NAME[end];
+    std::string line = csv_number(true, w) + "," + end_name(end);
     for (int c = 0; c < NOTCH_COLUMNS; c++)
         if (c != NC_OVERTRAVEL)
             line += "," + csv_number(row.at[c].present, row.at[c].v);
     const notch_value& ot = row.at[NC_OVERTRAVEL];
     return line + "," + csv_text(status) + "," + csv_number(ot.present, ot.v);
-}
-
-// One row as a JSON object with the CSV's names, in its order.
-static nlohmann::ordered_json json_row(double w, int end, const notch_row& row,
-                                       const std::string& status)
-{
-    nlohmann::ordered_json j;
-    j["angle"] = w;
-    j["end"] = END_NAME[end];
-    for (int c = 0; c < NOTCH_COLUMNS; c++)
-        if (c != NC_OVERTRAVEL)
-            j[NOTCH_COLUMN[c].name] = json_number(row.at[c].present, row.at[c].v);
-    j["status"] = status;
-    j[NOTCH_COLUMN[NC_OVERTRAVEL].name] =
-        json_number(row.at[NC_OVERTRAVEL].present, row.at[NC_OVERTRAVEL].v);
-    return j;
 }

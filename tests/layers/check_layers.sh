@@ -19,6 +19,7 @@ declare -A below=(
     # Beside report: the notch study in-process, and its own gear on a
     # constraint solver, sharing no solving code with geometry/.
     [validation]="study model base"
+    [studio]="plot study geometry model base"
 )
 bad=0
 for dir in "${!below[@]}"; do

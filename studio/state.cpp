@@ -1,0 +1,39 @@
+// The studio's state as JSON.
+#include "studio/state.h"
+
+#include <cmath>
+
+#include "model/record.h"
+#include "study/notch_row.h"
+
+// --- public routines ---
+
+// The same object as a notch --json row, for a gear whose port width is pw.
+nlohmann::ordered_json events_json(const notch_result& res, int end, double pw)
+{
+    return notch_row_json(res.w, end, notch_row_of(res, end, pw), res.status);
+}
+
+// The design has no edits yet: nothing modified, nothing to undo, nothing saved.
+nlohmann::ordered_json studio_state(const studio_model& m)
+{
+    const locodata& r = m.loco();
+    nlohmann::ordered_json loco;
+    loco["title"] = r.name;
+    loco["valve"] = r.piston < 0 ? "slide" : "piston";
+    for (int i = 0; i < DIMENSIONS; i++) {
+        const record_dimension d = dimension_at(i);
+        loco[d.name] = r.*d.member;
+    }
+    nlohmann::ordered_json j;
+    j["loco"] = loco;
+    j["angle"] = m.angle();
+    j["crank"] = m.crank();
+    j["events"] = {{"front", events_json(m.events(), 0, r.pw)},
+                   {"back", events_json(m.events(), 1, r.pw)}};
+    j["stale"] = m.stale();
+    j["modified"] = false;
+    j["undo_depth"] = 0;
+    j["saved_record"] = nullptr;
+    return j;
+}

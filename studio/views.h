@@ -1,0 +1,113 @@
+// The studio's views: each shows the model and sends it commands, and holds
+// nothing of the design itself.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+#include "plot/plots.h"
+#include "studio/model.h"
+
+class QDoubleSpinBox;
+class QLabel;
+class QTableWidget;
+
+// The gear moving: the linkage to scale with its pins lettered, the link and
+// its die, and an inset of the valve over its ports. Drawn with QPainter, as
+// fast as a frame must be; dragging the crank pin turns the crank.
+class GearView : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit GearView(studio_model& m, QWidget* parent = nullptr);
+    // The whole view at the model's crank angle, onto any painter of that size.
+    void paint_to(QPainter& p, const QSize& size);
+    // The design or the angle changed: the drawing's scale is found anew.
+    void refit();
+    std::function<void(double)> on_crank; // the crank dragged to this angle
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+  private:
+    QPointF to_screen(double x, double y) const;
+    double crank_under(QPointF pos) const;
+    studio_model& m_;
+    bool fitted_ = false;
+    double x0_ = 0, x1_ = 1, y0_ = 0, y1_ = 1; // the model's extent over a revolution
+    double scale_ = 1, ox_ = 0, oy_ = 0;       // model to screen
+    double phi0_ = 0, sense_ = 1;              // the crank pin's direction at crank 0, turning
+    bool dragging_ = false;
+};
+
+// The reverser's quadrant: full backward to full forward, the angles that
+// cannot be assembled greyed, the notches labelled, the current angle.
+class ReverserView : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit ReverserView(studio_model& m, QWidget* parent = nullptr);
+    std::function<void(double)> on_angle; // clicked or wheeled to this angle
+    QSize sizeHint() const override { return {900, 96}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+
+  private:
+    double x_of(double w) const;
+    double w_of(double x) const;
+    studio_model& m_;
+};
+
+// Both ends' notch row at the current angle, front - back with the cut-off
+// imbalance highlighted beyond a threshold, and explain's verdict.
+class EventsView : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit EventsView(studio_model& m, QWidget* parent = nullptr);
+    void refresh();
+    static const int ROWS; // lead, port opening, the four events (deg, %), maxdie, die slip
+    QTableWidget* table() const { return table_; }
+    QLabel* verdict() const { return verdict_; }
+    QDoubleSpinBox* threshold() const { return threshold_; }
+
+  private:
+    studio_model& m_;
+    QTableWidget* table_;
+    QLabel* verdict_;
+    QDoubleSpinBox* threshold_;
+};
+
+// A plot of the plot layer drawn into an image the widget shows, with marks
+// drawn over it; drawn again only when invalidated or resized.
+class PlotView : public QWidget
+{
+    Q_OBJECT
+  public:
+    using render_fn = std::function<plot_result(cairo_surface_t*)>;
+    using overlay_fn = std::function<void(QPainter&, const plot_view&)>;
+    PlotView(render_fn render, overlay_fn overlay, QWidget* parent = nullptr);
+    void invalidate();
+    std::function<void(double)> on_click; // the data x clicked
+    const plot_view& view() const { return view_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+
+  private:
+    render_fn render_;
+    overlay_fn overlay_;
+    QImage image_;
+    plot_view view_;
+    QString message_;
+    bool dirty_ = true;
+};

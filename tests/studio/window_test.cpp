@@ -1,0 +1,186 @@
+// The studio's window on the offscreen platform: the reverser's keys move the
+// lift-arm angle by their steps, the events view follows, and PageUp and
+// PageDown land on the quadrant's notches.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+
+#include <cmath>
+#include <memory>
+
+#include "studio/views.h"
+#include "studio/window.h"
+
+namespace
+{
+
+constexpr double KEY_TOL = 1e-9;      // degrees: steps add exactly up to rounding
+constexpr int WORKER_WAIT_MS = 60000; // the range's two workers, on a slow machine
+
+// A window on the built-in loco, shown, with its range computed.
+class StudioWindowTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        loco_found start;
+        start.loco = builtin_loco();
+        start.origin = "the built-in loco";
+        w = std::make_unique<StudioWindow>(start, "");
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !w->model().stale(); }, WORKER_WAIT_MS));
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(w->gear_view(), k, mods);
+    }
+    // The events table's cell of the row named `row`, column 0 front, 1 back, 2 difference.
+    QString cell(const QString& row, int col)
+    {
+        QTableWidget* t = w->events_view()->table();
+        for (int r = 0; r < t->rowCount(); r++)
+            if (t->verticalHeaderItem(r)->text() == row)
+                return t->item(r, col)->text();
+        ADD_FAILURE() << "no row " << row.toStdString();
+        return {};
+    }
+    std::unique_ptr<StudioWindow> w;
+};
+
+struct key_case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int presses;
+    double from, to; // degrees
+};
+
+// Each key from a starting angle, pressed a few times.
+TEST_F(StudioWindowTest, ReverserKeysMoveTheAngleByTheirSteps)
+{
+    const key_case cases[] = {
+        {Qt::Key_Right, Qt::NoModifier, 3, 0, 1.5},
+        {Qt::Key_Left, Qt::NoModifier, 4, 10, 8},
+        {Qt::Key_Right, Qt::ShiftModifier, 5, 2, 2.5},
+        {Qt::Key_Left, Qt::ShiftModifier, 2, -3, -3.2},
+        {Qt::Key_Home, Qt::NoModifier, 1, 17.3, 0},
+        {Qt::Key_Right, Qt::NoModifier, 3, QUADRANT_LIMIT - 0.5, QUADRANT_LIMIT},
+    };
+    for (const key_case& c : cases) {
+        SCOPED_TRACE(c.from);
+        w->set_angle(c.from);
+        for (int i = 0; i < c.presses; i++)
+            key(c.key, c.mods);
+        EXPECT_NEAR(w->model().angle(), c.to, KEY_TOL);
+    }
+}
+
+// The table shows the model's numbers at the new angle, and the difference
+// of the cut-offs is highlighted only beyond the threshold.
+TEST_F(StudioWindowTest, TheEventsViewFollowsTheReverser)
+{
+    w->set_angle(0);
+    const QString before = cell("cut-off, %", 0);
+    for (int i = 0; i < 30; i++)
+        key(Qt::Key_Right);
+    ASSERT_NEAR(w->model().angle(), 15, KEY_TOL);
+    const notch_result& ev = w->model().events();
+    ASSERT_TRUE(ev.solved);
+    EXPECT_EQ(cell("cut-off, %", 0), QString::number(ev.end[0].cutoff.pct, 'f', 2));
+    EXPECT_EQ(cell("cut-off, %", 1), QString::number(ev.end[1].cutoff.pct, 'f', 2));
+    EXPECT_EQ(cell("lead", 1), QString::number(ev.end[1].lead, 'f', 4));
+    EXPECT_NE(cell("cut-off, %", 0), before);
+    EXPECT_EQ(w->events_view()->verdict()->text().toStdString(), w->model().verdict());
+
+    const double diff = std::fabs(ev.end[0].cutoff.pct - ev.end[1].cutoff.pct);
+    QTableWidget* t = w->events_view()->table();
+    int row = 0;
+    while (t->verticalHeaderItem(row)->text() != "cut-off, %")
+        row++;
+    w->events_view()->threshold()->setValue(diff + 0.5);
+    EXPECT_EQ(t->item(row, 2)->background().style(), Qt::NoBrush);
+    w->events_view()->threshold()->setValue(std::max(0.0, diff - 0.5));
+    EXPECT_NE(t->item(row, 2)->background().style(), Qt::NoBrush);
+}
+
+// An angle that cannot be assembled: no numbers, the gear's words instead.
+TEST_F(StudioWindowTest, AnUnassembledAngleShowsTheReasonNotNumbers)
+{
+    w->set_angle(-35);
+    ASSERT_FALSE(w->model().events().solved);
+    for (int col = 0; col < 3; col++)
+        EXPECT_TRUE(cell("cut-off, %", col).isEmpty());
+    const QString words = w->events_view()->verdict()->text();
+    EXPECT_TRUE(words.contains("cannot be assembled")) << words.toStdString();
+    EXPECT_TRUE(
+        words.contains(QString::fromStdString(w->model().angle_fault().reason).toHtmlEscaped()))
+        << words.toStdString();
+}
+
+// From mid gear forwards through every notch, then back through all of them.
+TEST_F(StudioWindowTest, PageUpAndPageDownLandOnTheNotches)
+{
+    const std::vector<quadrant_notch> notches = w->model().range().notches;
+    ASSERT_GE(notches.size(), 4u);
+    w->set_angle(0);
+    std::vector<double> forward, backward;
+    for (const quadrant_notch& n : notches)
+        (n.angle > 0 ? forward : backward).push_back(n.angle);
+    for (double a : forward) {
+        key(Qt::Key_PageUp);
+        EXPECT_EQ(w->model().angle(), a);
+    }
+    key(Qt::Key_PageUp); // none beyond the last: the angle stays
+    EXPECT_EQ(w->model().angle(), forward.back());
+    // back down through the forward ones, past mid gear, through the backward ones
+    for (auto it = forward.rbegin() + 1; it != forward.rend(); ++it) {
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(w->model().angle(), *it);
+    }
+    for (auto it = backward.rbegin(); it != backward.rend(); ++it) {
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(w->model().angle(), *it);
+    }
+    // between two notches, the nearest one beyond in each direction
+    const double mid = (forward[0] + forward[1]) / 2;
+    w->set_angle(mid);
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(w->model().angle(), forward[1]);
+    w->set_angle(mid);
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(w->model().angle(), forward[0]);
+}
+
+// The crank keys and the animation's start and stop.
+TEST_F(StudioWindowTest, CrankKeysTurnTheCrank)
+{
+    w->model().set_crank(0);
+    key(Qt::Key_Period);
+    key(Qt::Key_Period);
+    EXPECT_NEAR(w->model().crank(), 2, KEY_TOL);
+    key(Qt::Key_Comma);
+    key(Qt::Key_Comma);
+    key(Qt::Key_Comma);
+    EXPECT_NEAR(w->model().crank(), 359, KEY_TOL);
+    key(Qt::Key_Space);
+    EXPECT_TRUE(w->animating());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(w->animating());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // ctest sets the platform; test discovery runs this without it
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
