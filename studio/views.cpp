@@ -35,20 +35,28 @@ static constexpr int FIT_SAMPLES = 12;       // crank angles the extent is taken
 static constexpr double WHEEL_STEP = 0.5;    // degrees of lift-arm per wheel notch
 static constexpr double STRIP_PAD = 24;      // pixels each side of the quadrant
 
-// The table's rows: the notch row's values by index into notch_row_values
-// (-1: a row of its own).
+// The table's rows: a column of the notch row each.
 struct events_row {
     const char* name;
-    int value; // index into the row values
+    notch_column value;
     int decimals;
 };
 static const events_row EVENT_ROWS[] = {
-    {"lead", 0, 4},           {"port opening", 3, 4}, {"admission, deg", 1, 2},
-    {"admission, %", 2, 2},   {"cut-off, deg", 4, 2}, {"cut-off, %", 5, 2},
-    {"release, deg", 6, 2},   {"release, %", 7, 2},   {"compression, deg", 8, 2},
-    {"compression, %", 9, 2}, {"maxdie", 10, 4},      {"die slip", 11, 4},
+    {"lead", NC_LEAD, 4},
+    {"port opening", NC_PORT, 4},
+    {"overtravel", NC_OVERTRAVEL, 4},
+    {"admission, deg", NC_ADMISSION_DEG, 2},
+    {"admission, %", NC_ADMISSION_PCT, 2},
+    {"cut-off, deg", NC_CUTOFF_DEG, 2},
+    {"cut-off, %", NC_CUTOFF_PCT, 2},
+    {"release, deg", NC_RELEASE_DEG, 2},
+    {"release, %", NC_RELEASE_PCT, 2},
+    {"compression, deg", NC_COMPRESSION_DEG, 2},
+    {"compression, %", NC_COMPRESSION_PCT, 2},
+    {"maxdie", NC_MAXDIE, 4},
+    {"die slip", NC_DIE_SLIP, 4},
 };
-static constexpr int CUTOFF_PCT_ROW = 5;
+static constexpr int CUTOFF_PCT_ROW = 6;
 
 const int EventsView::ROWS = sizeof EVENT_ROWS / sizeof EVENT_ROWS[0];
 
@@ -353,20 +361,20 @@ EventsView::EventsView(studio_model& m, QWidget* parent) : QWidget(parent), m_(m
 void EventsView::refresh()
 {
     const notch_result& ev = m_.events();
-    row_value v[2][ROW_VALUES];
-    notch_row_values(ev, 0, v[0]);
-    notch_row_values(ev, 1, v[1]);
+    const double pw = m_.loco().pw;
+    const notch_row v[2] = {notch_row_of(ev, 0, pw), notch_row_of(ev, 1, pw)};
     for (int r = 0; r < ROWS; r++) {
         const events_row& er = EVENT_ROWS[r];
         for (int end = 0; end < 2; end++) {
-            const row_value& x = v[end][er.value];
+            const notch_value& x = v[end].at[er.value];
             table_->item(r, end)->setText(x.present ? QString::number(x.v, 'f', er.decimals)
                                                     : QString(ev.solved ? "-" : ""));
         }
-        const row_value &a = v[0][er.value], &b = v[1][er.value];
+        const notch_value &a = v[0].at[er.value], &b = v[1].at[er.value];
         QTableWidgetItem* d = table_->item(r, 2);
         // maxdie and die slip belong to the angle, not to an end: no difference
-        const bool diff = a.present && b.present && er.value < 10;
+        const bool diff =
+            a.present && b.present && er.value != NC_MAXDIE && er.value != NC_DIE_SLIP;
         d->setText(diff ? QString::number(a.v - b.v, 'f', er.decimals) : QString());
         const bool loud = diff && r == CUTOFF_PCT_ROW && std::fabs(a.v - b.v) > threshold_->value();
         d->setBackground(loud ? QBrush(QColor(255, 200, 190)) : QBrush());
