@@ -34,7 +34,5 @@ int main(int argc, char** argv)
     add_plot_command(app);
 
     start_batch();
-    const int status = run_command_line(app, argc, argv);
-    std::fflush(stdout);
-    return status;
+    return run_command_line(app, argc, argv);
 }

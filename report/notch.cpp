@@ -13,6 +13,7 @@
 #include "report/format.h"
 #include "report/loco_source.h"
 #include "report/option_checks.h"
+#include "report/setup.h"
 #include "report/study_out.h"
 #include "study/notch.h"
 
@@ -85,6 +86,7 @@ static void run_notch(const notch_options& opt)
         notch_at(*sg, w, opt.exlap, *rev, res);
         solved += res.solved;
         print_rows(opt, res, first);
+        stop_on_output_failure();
     }
     if (opt.fmt == out_format::json)
         std::printf("\n]}\n");

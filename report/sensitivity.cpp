@@ -14,6 +14,7 @@
 #include "report/format.h"
 #include "report/loco_source.h"
 #include "report/option_checks.h"
+#include "report/setup.h"
 #include "report/study_out.h"
 #include "study/sensitivity.h"
 
@@ -25,6 +26,9 @@ static const char* const EVENT_NAME[SENS_EVENTS] = {"front_cut",     "back_cut",
                                                     "cut_imbalance", "port_imbalance"};
 static const char* const STATE_NAME[3] = {"yes", "no", "fails"};
 static constexpr int RANK_SHOWN = 10; // dimensions listed in the table's ranking
+// Each angle holds a derivative of every event by every dimension until the
+// whole document is written: a hundred angles are a study, more a mistake.
+static constexpr int MAX_SENS_ANGLES = 100;
 
 struct sensitivity_options {
     loco_source loco;
@@ -53,16 +57,17 @@ void add_sensitivity_command(CLI::App& app)
     CLI::App* sub = app.add_subcommand(
         "sensitivity", "change of each valve event per unit change of each dimension, by "
                        "central differences at lift-arm angles or at wanted cut-offs");
-    auto* angles =
-        add_angle_list(sub, "--angles", opt->angles,
-                       "comma-separated lift-arm angles, degrees (default 15,-15)", false);
+    auto* angles = add_angle_list(sub, "--angles", opt->angles,
+                                  "comma-separated lift-arm angles, degrees (default 15,-15)",
+                                  false, finite_angle(), MAX_SENS_ANGLES);
     auto* percent = add_angle_list(
         sub, "--percent", opt->percent,
         "comma-separated wanted cut-offs instead: the angles cutoff finds; positive forward, "
         "negative backward",
         false,
         decimal_where([](double v) { return v != 0 && v > -100 && v < 100; },
-                      "between -100 and 100 other than 0"));
+                      "between -100 and 100 other than 0"),
+        MAX_SENS_ANGLES);
     angles->excludes(percent);
     add_study_options(sub, opt->loco, opt->ro_criterion, opt->exlap);
     add_format_options(sub, opt->fmt);
@@ -180,6 +185,7 @@ static void print_csv(const std::vector<sens_angle>& res)
                             EVENT_NAME[e],
                             csv_number(d.state == sens_state::reliable, d.per_unit).c_str(),
                             STATE_NAME[static_cast<int>(d.state)]);
+                stop_on_output_failure();
             }
 }
 
