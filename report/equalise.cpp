@@ -18,6 +18,7 @@
 #include "report/format.h"
 #include "report/loco_source.h"
 #include "report/option_checks.h"
+#include "report/setup.h"
 #include "report/study_out.h"
 #include "study/equalise.h"
 
@@ -150,7 +151,7 @@ static void run_equalise(const equalise_options& opt)
         std::printf("%s\n", json_text(json_doc(*r, eo, rec)).c_str());
     else
         print_table(*r, eo, rec);
-    std::fflush(stdout);
+    flush_output();
     if (!opt.save.empty()) {
         save_place at;
         const store_status saved = append_record(opt.save.c_str(), rec, &at);

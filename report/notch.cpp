@@ -91,7 +91,7 @@ static void run_notch(const notch_options& opt)
     if (opt.fmt == out_format::json)
         std::printf("\n]}\n");
     if (solved == 0) {
-        std::fflush(stdout);
+        flush_output();
         std::fprintf(stderr, "walschaerts-report: no lift-arm angle could be solved\n");
         throw CLI::RuntimeError(1);
     }

@@ -189,10 +189,12 @@ static void print_csv(const std::vector<sens_angle>& res)
             }
 }
 
-// One object: per angle the events, every derivative and the ranking.
+// One object: per angle the events, every derivative and the ranking. The
+// object's keys come sorted, "angles" first, so each angle is written as soon
+// as it is made and the document is never held whole.
 static void print_json(const std::vector<sens_angle>& res, const sensitivity_options& opt)
 {
-    nlohmann::json angles = nlohmann::json::array();
+    std::printf("{\"angles\":[");
     for (std::size_t a = 0; a < res.size(); a++) {
         const sens_angle& s = res[a];
         nlohmann::json j;
@@ -216,9 +218,10 @@ static void print_json(const std::vector<sens_angle>& res, const sensitivity_opt
         j["events"] = base;
         j["derivatives"] = derivs;
         j["cut_imbalance_ranking"] = rank;
-        angles.push_back(j);
+        std::printf("%s%s", a ? "," : "", json_text(j).c_str());
+        stop_on_output_failure();
     }
-    nlohmann::json doc = {
+    const nlohmann::json rest = {
         {"loco", x->name},
         {"exhaust_lap", opt.exlap},
         {"units",
@@ -228,7 +231,6 @@ static void print_json(const std::vector<sens_angle>& res, const sensitivity_opt
           {"front_cut, back_cut, cut_imbalance", "percent of the stroke"},
           {"front_lead, back_lead, front_port, back_port, port_imbalance",
            "length unit of the loco record"},
-          {"imbalance", "front minus back"}}},
-        {"angles", angles}};
-    std::printf("%s\n", json_text(doc).c_str());
+          {"imbalance", "front minus back"}}}};
+    std::printf("],%s\n", json_text(rest).c_str() + 1); // after its own "{"
 }

@@ -63,6 +63,13 @@ int run_command_line(CLI::App& app, int argc, char** argv)
     return finish_output(run_parsed(app, argc, argv));
 }
 
+void flush_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && output_errno == 0)
+        output_errno = errno;
+}
+
 void stop_on_output_failure()
 {
     if (!std::ferror(stdout))

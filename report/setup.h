@@ -20,6 +20,9 @@ void note_position(int crank, double w);
 // output is flushed and closed here: when any write to it failed, one line
 // says why and the status is 1.
 int run_command_line(CLI::App& app, int argc, char** argv);
+// Flushes standard output before something else is said or done, keeping the
+// reason of a failure for the final message.
+void flush_output();
 // Ends the run at once (status 1, the reason said once at the end) when a
 // write to standard output has failed: no use computing what cannot be kept.
 // Call it right after a write, so that the reason is the write's own.

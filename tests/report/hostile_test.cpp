@@ -81,7 +81,7 @@ TEST_F(ReportHostile, OutputThatCannotBeWrittenIsSaidInOneLineWithStatusOne)
         {"notch", "--help"},
     };
     for (const auto& args : runs) {
-        std::vector<std::string> argv{REPORT_EXE};
+        std::vector<std::string> argv{REPORT_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
         const tool_run full = run_program_out(argv, "/dev/full");
         EXPECT_EQ(full.status, 1) << shown(args) << "\n" << full.err;
@@ -101,7 +101,7 @@ TEST_F(ReportHostile, ClosedStandardOutputIsAFailureAndNoFileTakesItsPlace)
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"notch"}, std::vector<std::string>{"list"}}) {
         spit("vorndata", format_record(loco_named("A")));
-        std::vector<std::string> argv{REPORT_EXE};
+        std::vector<std::string> argv{REPORT_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
         const tool_run r = run_program_out(argv, nullptr);
         EXPECT_EQ(r.status, 1) << shown(args) << "\n" << r.err;

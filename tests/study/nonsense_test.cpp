@@ -30,10 +30,12 @@ void expect_finite_or_failed(const notch_result& res, const char* what)
     EXPECT_TRUE(std::isfinite(res.maxdie) && std::isfinite(res.die_slip)) << what;
     for (const end_events& e : res.end) {
         EXPECT_TRUE(std::isfinite(e.lead) && std::isfinite(e.port)) << what << " at " << res.w;
-        for (const valve_event* ev : {&e.admission, &e.cutoff, &e.release, &e.compression})
-            if (ev->found)
+        for (const valve_event* ev : {&e.admission, &e.cutoff, &e.release, &e.compression}) {
+            if (ev->found) {
                 EXPECT_TRUE(std::isfinite(ev->deg) && std::isfinite(ev->pct))
                     << what << " at " << res.w << ": " << ev->deg << " deg, " << ev->pct << " %";
+            }
+        }
     }
 }
 
