@@ -36,14 +36,12 @@ std::string loco_fault(const locodata& r)
             return std::string(name) + " must be more than 0, not " + number(value_of(r, name));
     if (r.ab > LOCO_MAX_CRANK)
         return "ab must be at most " + number(LOCO_MAX_CRANK) + ", not " + number(r.ab);
-    // The crosshead's square root sqrt(db^2 - yb^2) and the lever's
-    // sqrt(1 - (ab/es)^2) need these.
+    // The crosshead's square root sqrt(db^2 - yb^2) needs this. A lever
+    // shorter than the crank is left to the gear setting, which says in its
+    // own words that the gear cannot be assembled.
     if (!(r.db > r.ab))
         return "db (the connecting rod) must be longer than ab (the crank), not " + number(r.db) +
                " against " + number(r.ab);
-    if (!(r.es > r.ab))
-        return "es (the combination lever) must be longer than ab (the crank), not " +
-               number(r.es) + " against " + number(r.ab);
     if (r.qt == 0)
         return "qt (the lifting arm) must not be 0";
     if (r.ro < 0)
