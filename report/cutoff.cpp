@@ -22,6 +22,8 @@ static const char* const CSV_HEADER =
     "percent,direction,angle,front_cut,back_cut,front_lead,back_lead,front_port,back_port,"
     "cut_imbalance,port_imbalance,status";
 
+constexpr int MAX_PERCENTS = 200; // every half percent of the stroke
+
 struct cutoff_options {
     loco_source loco;
     int ro_criterion = 1;
@@ -49,7 +51,7 @@ void add_cutoff_command(CLI::App& app)
     add_angle_list(sub, "--percent", opt->percent,
                    "comma-separated wanted cut-offs, percent of the stroke (above 0, below 100; "
                    "default 15,25,50,75)",
-                   false, percent_of_stroke());
+                   false, percent_of_stroke(), MAX_PERCENTS);
     add_study_options(sub, opt->loco, opt->ro_criterion, opt->exlap);
     add_format_options(sub, opt->fmt);
     sub->callback([opt] { run_cutoff(*opt); });

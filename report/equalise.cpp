@@ -18,6 +18,7 @@
 #include "report/format.h"
 #include "report/loco_source.h"
 #include "report/option_checks.h"
+#include "report/setup.h"
 #include "report/study_out.h"
 #include "study/equalise.h"
 
@@ -25,6 +26,9 @@
 
 static constexpr int PROGRESS_EVERY = 25; // evaluations between plain progress lines
 static constexpr int MAX_EVALS_LIMIT = 100000;
+// Each target is searched for at every evaluation: twenty already cover the
+// working range more finely than a driver can notch up.
+static constexpr int MAX_TARGETS = 20;
 
 static const char* const OBJECTIVE_TEXT =
     "the sum, over the target cut-offs forward and backward, of the squared cut-off imbalance "
@@ -85,18 +89,15 @@ void add_equalise_command(CLI::App& app)
         "equalise", std::string("adjust chosen dimensions within bounds to minimise the "
                                 "front/back imbalance; objective: ") +
                         OBJECTIVE_TEXT);
-    sub->add_option("--vary", opt->vary, "comma-separated dimensions to adjust (record names)")
-        ->delimiter(',')
-        ->allow_extra_args(false)
-        ->capture_default_str();
-    sub->add_option("--bounds", opt->bounds,
-                    "NAME=LOW:HIGH, comma-separated; default ±5 % of each value")
-        ->delimiter(',')
-        ->allow_extra_args(false);
+    add_word_list(sub, "--vary", opt->vary,
+                  "comma-separated dimensions to adjust (record names; default es,cs,d1c,tm)",
+                  DIMENSIONS);
+    add_word_list(sub, "--bounds", opt->bounds,
+                  "NAME=LOW:HIGH, comma-separated; default ±5 % of each value", DIMENSIONS);
     add_angle_list(sub, "--targets", opt->targets,
                    "comma-separated target cut-offs, percent of the stroke, used forward and "
                    "backward (default 15,25,40,60,75)",
-                   false, percent_of_stroke());
+                   false, percent_of_stroke(), MAX_TARGETS);
     sub->add_option("--lead-weight", opt->lead_weight,
                     "weight of the squared lead imbalance (percentage points per length unit, "
                     "squared)")
@@ -180,7 +181,7 @@ static void run_equalise(const equalise_options& opt)
         std::printf("%s\n", json_text(json_doc(*r, eo, rec)).c_str());
     else
         print_table(*r, eo, rec);
-    std::fflush(stdout);
+    flush_output();
     if (opt.save_given)
         save_record(opt, rec, same_title);
 }

@@ -62,6 +62,7 @@ static void run_events(const events_options& opt)
         }
         print_value(ev.maxdie_ok, ev.maxdie);
         std::printf("\n");
+        stop_on_output_failure();
     }
 }
 

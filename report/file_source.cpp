@@ -11,6 +11,7 @@
 #include "model/record.h"
 #include "report/commands.h"
 #include "report/option_checks.h"
+#include "report/setup.h"
 
 // --- internal declarations ---
 
@@ -37,7 +38,8 @@ void add_file_options(CLI::App* sub, std::string& file, int& record, std::string
     rec->needs(file_opt);
     if (by_title) {
         CLI::Option* title_opt =
-            sub->add_option("--title", title, "with --file: the first record with this title");
+            sub->add_option("--title", title, "with --file: the first record with this title")
+                ->check(not_empty("a title"));
         title_opt->needs(file_opt);
         rec->excludes(title_opt);
     }
@@ -129,8 +131,9 @@ static void run_list(const std::string& file)
     long n = 0;
     const datafile_reading all = read_data_file(path, [&](const locodata& rec) {
         std::printf("%ld %s\n", ++n, printable(rec.name).c_str());
-        return true;
+        return !std::ferror(stdout); // the reading stops with the output
     });
+    stop_on_output_failure();
     if (all.stop.empty())
         std::printf("stopped: end of file\n");
     else

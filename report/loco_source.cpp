@@ -6,9 +6,17 @@
 #include <climits>
 #include <cstdio>
 
+#include "model/datafile_store.h"
 #include "model/loco.h"
+#include "model/loco_check.h"
 #include "report/file_source.h"
 #include "report/option_checks.h"
+
+// --- internal declarations ---
+
+static void load_one_record(const std::string& path);
+
+// --- public routines ---
 
 // Adds --loco to a subcommand.
 void add_loco_options(CLI::App* sub, loco_source& src)
@@ -70,25 +78,52 @@ void add_study_options(CLI::App* sub, loco_source& src, int& ro_criterion, doubl
 // Fills x from the chosen source or ends the run with status 2.
 void load_loco(const loco_source& src)
 {
-    if (!src.file.empty()) { // a record of a data file
+    if (!src.file.empty()) // a record of a data file
         load_file_record(src.file, src.record, src.title);
-        return;
-    }
-    if (src.loco_file.empty()) {
+    else if (src.loco_file.empty())
         defaults();
-        return;
+    else
+        load_one_record(src.loco_file);
+    const std::string fault = loco_fault(*x);
+    if (!fault.empty()) {
+        const std::string& from = src.file.empty() ? src.loco_file : src.file;
+        std::fprintf(stderr, "walschaerts-report: %s%sthe loco %s cannot be studied: %s\n",
+                     from.c_str(), from.empty() ? "" : ": ", printable(x->name).c_str(),
+                     fault.c_str());
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
     }
-    // The first record is all that is read.
-    bool got = false;
-    const datafile_reading how = read_data_file(src.loco_file, [&](const locodata& rec) {
+}
+
+// --- internal routines ---
+
+// The first record of a --loco file; whatever follows it is read only far
+// enough to say that it is there and is not used.
+static void load_one_record(const std::string& path)
+{
+    bool got = false, more = false;
+    const datafile_reading how = read_data_file(path, [&](const locodata& rec) {
+        if (got) {
+            more = true;
+            return false;
+        }
         *x = rec;
         got = true;
-        return false;
+        return true;
     });
-    if (got)
-        return;
-    const std::string why = how.stop.empty() ? "no record in the file" : how.stop;
-    std::fprintf(stderr, "walschaerts-report: %s: record does not convert: %s\n",
-                 src.loco_file.c_str(), why.c_str());
-    throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    if (!got) {
+        const std::string why = how.stop.empty() ? "no record in the file" : how.stop;
+        std::fprintf(stderr, "walschaerts-report: %s: record does not convert: %s\n", path.c_str(),
+                     why.c_str());
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    }
+    if (more)
+        std::fprintf(stderr,
+                     "walschaerts-report: warning: %s holds more than one record; using the "
+                     "first\n",
+                     path.c_str());
+    else if (!how.stop.empty())
+        std::fprintf(stderr,
+                     "walschaerts-report: warning: %s has text after its record that is not "
+                     "used (%s)\n",
+                     path.c_str(), how.stop.c_str());
 }

@@ -37,7 +37,5 @@ int main(int argc, char** argv)
     add_dimensions_command(app);
 
     start_batch();
-    const int status = run_command_line(app, argc, argv);
-    std::fflush(stdout);
-    return status;
+    return run_command_line(app, argc, argv);
 }

@@ -14,6 +14,7 @@
 #include "report/format.h"
 #include "report/loco_source.h"
 #include "report/option_checks.h"
+#include "report/setup.h"
 #include "report/study_out.h"
 #include "study/notch.h"
 #include "study/notch_row.h"
@@ -118,11 +119,12 @@ static void run_notch(const notch_options& opt)
             notch_at(*other, w, opt.exlap, *rev, res2);
         solved += res.solved && (!other || res2.solved);
         print_rows(pr, res, other ? &res2 : nullptr);
+        stop_on_output_failure();
     }
     if (opt.fmt == out_format::json)
         std::printf("\n]}\n");
     if (solved == 0) {
-        std::fflush(stdout);
+        flush_output();
         std::fprintf(stderr, "walschaerts-report: no lift-arm angle could be solved%s\n",
                      compare ? " for both locos" : "");
         throw CLI::RuntimeError(1);

@@ -3,6 +3,7 @@
 // nothing else of the report tool.
 #include "report/option_checks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -16,6 +17,8 @@
 
 static std::string trim_blanks(const std::string& s);
 static std::string read_number(std::string& s, bool angle);
+static CLI::Validator each_item(const CLI::Validator& each, const std::string& desc);
+static void check_count(const std::string& name, const std::vector<std::string>& lists, int most);
 
 // --- public routines ---
 
@@ -59,33 +62,14 @@ std::shared_ptr<CLI::Formatter> value_kind_formatter()
 // Split here rather than by the option parser, which drops empty items
 // ("1,,2" would pass as 1,2) and will not convert an item with blanks round it.
 CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<double>& angles,
-                            const std::string& help, bool required, const CLI::Validator& each)
+                            const std::string& help, bool required, const CLI::Validator& each,
+                            int most)
 {
-    CLI::Validator list(
-        [each](std::string& s) {
-            std::string out;
-            std::size_t at = 0;
-            for (int n = 1;; ++n) {
-                const std::size_t comma = s.find(',', at);
-                std::string item = s.substr(at, comma == std::string::npos ? comma : comma - at);
-                std::string why = each(item);
-                if (!why.empty())
-                    return why + (s.find(',') == std::string::npos
-                                      ? ""
-                                      : " (item " + std::to_string(n) + " of \"" + s + "\")");
-                out += (out.empty() ? "" : ",") + item;
-                if (comma == std::string::npos)
-                    break;
-                at = comma + 1;
-            }
-            s = out;
-            return std::string();
-        },
-        each.get_description() + ",...");
     return sub
         ->add_option_function<std::vector<std::string>>(
             name,
-            [&angles](const std::vector<std::string>& lists) {
+            [&angles, name, most](const std::vector<std::string>& lists) {
+                check_count(name, lists, most);
                 angles.clear();
                 for (const std::string& s : lists) {
                     for (std::size_t at = 0;; ++at) {
@@ -96,10 +80,50 @@ CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<
                     }
                 }
             },
-            help)
+            help + "; at most " + std::to_string(most))
         ->required(required)
         ->allow_extra_args(false)
-        ->transform(list);
+        ->transform(each_item(each, each.get_description() + ",..."));
+}
+
+// As the angles: the option parser's own splitting would drop "es,,tm"'s empty item.
+CLI::Option* add_word_list(CLI::App* sub, const std::string& name, std::vector<std::string>& words,
+                           const std::string& help, int most)
+{
+    const CLI::Validator word(
+        [](std::string& s) {
+            return s.empty() ? std::string("must not be empty: give a name") : std::string();
+        },
+        "NAME");
+    return sub
+        ->add_option_function<std::vector<std::string>>(
+            name,
+            [&words, name, most](const std::vector<std::string>& lists) {
+                check_count(name, lists, most);
+                words.clear();
+                for (const std::string& s : lists)
+                    for (std::size_t at = 0;;) {
+                        const std::size_t comma = s.find(',', at);
+                        words.push_back(
+                            s.substr(at, comma == std::string::npos ? comma : comma - at));
+                        if (comma == std::string::npos)
+                            break;
+                        at = comma + 1;
+                    }
+            },
+            help + "; at most " + std::to_string(most))
+        ->allow_extra_args(false)
+        ->transform(each_item(word, "NAME,..."));
+}
+
+// Refused here, since an empty title would quietly mean "the first record".
+CLI::Validator not_empty(const std::string& what)
+{
+    return CLI::Validator(
+        [what](std::string& s) {
+            return s.empty() ? "must not be empty: give " + what : std::string();
+        },
+        "TEXT");
 }
 
 // Cut-offs that a gear can have: neither nothing nor the whole stroke.
@@ -179,6 +203,44 @@ std::vector<double> angle_range(double from, double to, double step, int most)
 }
 
 // --- internal routines ---
+
+// A comma-separated list checked item by item by `each`, rewritten as `each`
+// rewrites its items; the first item refused is named by its place.
+static CLI::Validator each_item(const CLI::Validator& each, const std::string& desc)
+{
+    return CLI::Validator(
+        [each](std::string& s) {
+            std::string out;
+            std::size_t at = 0;
+            for (int n = 1;; ++n) {
+                const std::size_t comma = s.find(',', at);
+                std::string item = s.substr(at, comma == std::string::npos ? comma : comma - at);
+                std::string why = each(item);
+                if (!why.empty())
+                    return why + (s.find(',') == std::string::npos
+                                      ? ""
+                                      : " (item " + std::to_string(n) + " of \"" + s + "\")");
+                out += (out.empty() ? "" : ",") + item;
+                if (comma == std::string::npos)
+                    break;
+                at = comma + 1;
+            }
+            s = out;
+            return std::string();
+        },
+        desc);
+}
+
+// Refuses a list, all its occurrences joined, of more than `most` items.
+static void check_count(const std::string& name, const std::vector<std::string>& lists, int most)
+{
+    long n = 0;
+    for (const std::string& s : lists)
+        n += 1 + static_cast<long>(std::count(s.begin(), s.end(), ','));
+    if (n > most)
+        throw CLI::ValidationError(name, "must hold at most " + std::to_string(most) +
+                                             " items, not " + std::to_string(n));
+}
 
 // The blanks the data file's reader skips, gone from both ends.
 static std::string trim_blanks(const std::string& s)

@@ -20,13 +20,27 @@ std::shared_ptr<CLI::Formatter> value_kind_formatter();
 // An angle in degrees in the data file's number notation (decimal, finite, no
 // hexadecimal), blanks around it ignored; an empty one is refused.
 CLI::Validator finite_angle();
+// The most items any list option takes unless it says fewer: every list is
+// held whole while it is studied, so its length is what the tool's memory
+// grows with.
+constexpr int LIST_MOST = 10000;
+
 // A comma-separated list of angles under `name` (e.g. "--angles"), each checked
 // by `each` (finite_angle unless given); an empty list or an empty item is
-// refused. Given more than once, the lists join. Optional lists keep the
-// values `angles` holds until the option is given.
+// refused, and so is a list of more than `most` items, before any is kept.
+// Given more than once, the lists join. Optional lists keep the values
+// `angles` holds until the option is given.
 CLI::Option* add_angle_list(CLI::App* sub, const std::string& name, std::vector<double>& angles,
                             const std::string& help, bool required = true,
-                            const CLI::Validator& each = finite_angle());
+                            const CLI::Validator& each = finite_angle(), int most = LIST_MOST);
+// A comma-separated list of words under `name` (e.g. "--vary"), refused when
+// empty, with an empty item, or with more than `most` items. Given more than
+// once, the lists join; `words` keeps its values until the option is given.
+CLI::Option* add_word_list(CLI::App* sub, const std::string& name, std::vector<std::string>& words,
+                           const std::string& help, int most = LIST_MOST);
+// Text that must not be empty, such as a title: refused as "must not be
+// empty: give <what>".
+CLI::Validator not_empty(const std::string& what);
 // A length in the record's unit, read as finite_angle reads an angle.
 CLI::Validator finite_length();
 // A decimal number as finite_angle reads it, for which `ok` holds; otherwise

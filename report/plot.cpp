@@ -21,6 +21,8 @@
 // pixel, and the curves of all of them keep the tool near 11 MB.
 constexpr int MAX_ANGLES = 10000;
 constexpr int MIN_PIXELS = 100, MAX_PIXELS = 4000;
+// Crank positions of the gear plot: one a degree is more than the eye can part.
+constexpr int MAX_CRANKS = 360;
 
 enum class plot_kind { ovals, notch, valve, gear };
 
@@ -59,9 +61,10 @@ void add_plot_command(CLI::App& app)
                              "valve displacement against piston position for each lift-arm angle",
                              plot_kind::ovals, ovals, false);
     add_angle_list(sub, "--angles", ovals->angles,
-                   "comma-separated lift-arm angles, degrees; at most " +
-                       std::to_string(OVALS_MAX) + " (" + std::to_string(OVALS_COMPARED_MAX) +
-                       " with a loco to compare), so that each curve keeps its own line");
+                   "comma-separated lift-arm angles, degrees, each curve in its own line (at "
+                   "most " +
+                       std::to_string(OVALS_COMPARED_MAX) + " with a loco to compare)",
+                   true, finite_angle(), OVALS_MAX);
     add_compare_options(sub, ovals->compare, "its ovals are drawn dashed beside the first's");
 
     auto notch = std::make_shared<plot_options>();
@@ -97,7 +100,8 @@ void add_plot_command(CLI::App& app)
         ->transform(finite_angle());
     sub->add_option("--crank", gear->cranks,
                     "crank angle as the crank stands, degrees (default 0); given again, the "
-                    "further positions are drawn faintly")
+                    "further positions are drawn faintly; at most " +
+                        std::to_string(MAX_CRANKS))
         ->allow_extra_args(false)
         ->transform(finite_angle());
 }
@@ -137,6 +141,13 @@ static void run_plot(const plot_options& opt)
                      "walschaerts-report: --angles gives %zu lift-arm angles; an oval plot takes "
                      "at most %d, so that each curve keeps its own colour and line style\n",
                      opt.angles.size(), OVALS_MAX);
+        throw CLI::RuntimeError(STATUS_BAD_INPUT);
+    }
+    if (opt.cranks.size() > static_cast<std::size_t>(MAX_CRANKS)) {
+        std::fprintf(stderr,
+                     "walschaerts-report: --crank is given %zu times; a gear plot takes at most "
+                     "%d crank positions\n",
+                     opt.cranks.size(), MAX_CRANKS);
         throw CLI::RuntimeError(STATUS_BAD_INPUT);
     }
     if (!plot_format_of(opt.out, &t.fmt)) {

@@ -14,6 +14,7 @@
 #include "report/format.h"
 #include "report/loco_source.h"
 #include "report/option_checks.h"
+#include "report/setup.h"
 #include "report/study_out.h"
 #include "study/sensitivity.h"
 
@@ -25,6 +26,9 @@ static const char* const EVENT_NAME[SENS_EVENTS] = {"front_cut",     "back_cut",
                                                     "cut_imbalance", "port_imbalance"};
 static const char* const STATE_NAME[4] = {"yes", "no", "fails", "unstudied"};
 static constexpr int RANK_SHOWN = 10; // dimensions listed in the table's ranking
+// Each angle holds a derivative of every event by every dimension until the
+// whole document is written: a hundred angles are a study, more a mistake.
+static constexpr int MAX_SENS_ANGLES = 100;
 
 struct sensitivity_options {
     loco_source loco;
@@ -53,16 +57,17 @@ void add_sensitivity_command(CLI::App& app)
     CLI::App* sub = app.add_subcommand(
         "sensitivity", "change of each valve event per unit change of each dimension, by "
                        "central differences at lift-arm angles or at wanted cut-offs");
-    auto* angles =
-        add_angle_list(sub, "--angles", opt->angles,
-                       "comma-separated lift-arm angles, degrees (default 15,-15)", false);
+    auto* angles = add_angle_list(sub, "--angles", opt->angles,
+                                  "comma-separated lift-arm angles, degrees (default 15,-15)",
+                                  false, finite_angle(), MAX_SENS_ANGLES);
     auto* percent = add_angle_list(
         sub, "--percent", opt->percent,
         "comma-separated wanted cut-offs instead: the angles cutoff finds; positive forward, "
         "negative backward",
         false,
         decimal_where([](double v) { return v != 0 && v > -100 && v < 100; },
-                      "between -100 and 100 other than 0", "PERCENT"));
+                      "between -100 and 100 other than 0", "PERCENT"),
+        MAX_SENS_ANGLES);
     angles->excludes(percent);
     add_study_options(sub, opt->loco, opt->ro_criterion, opt->exlap);
     add_format_options(sub, opt->fmt);
@@ -199,13 +204,16 @@ static void print_csv(const std::vector<sens_angle>& res)
                             EVENT_NAME[e],
                             csv_number(d.state == sens_state::reliable, d.per_unit).c_str(),
                             STATE_NAME[static_cast<int>(d.state)]);
+                stop_on_output_failure();
             }
 }
 
-// One object: per angle the events, every derivative and the ranking.
+// One object: per angle the events, every derivative and the ranking. The
+// object's keys come sorted, "angles" first, so each angle is written as soon
+// as it is made and the document is never held whole.
 static void print_json(const std::vector<sens_angle>& res, const sensitivity_options& opt)
 {
-    nlohmann::json angles = nlohmann::json::array();
+    std::printf("{\"angles\":[");
     for (std::size_t a = 0; a < res.size(); a++) {
         const sens_angle& s = res[a];
         nlohmann::json j;
@@ -229,9 +237,10 @@ static void print_json(const std::vector<sens_angle>& res, const sensitivity_opt
         j["events"] = base;
         j["derivatives"] = s.solved ? derivs : nlohmann::json(nullptr);
         j["cut_imbalance_ranking"] = rank;
-        angles.push_back(j);
+        std::printf("%s%s", a ? "," : "", json_text(j).c_str());
+        stop_on_output_failure();
     }
-    nlohmann::json doc = {
+    const nlohmann::json rest = {
         {"loco", x->name},
         {"exhaust_lap", opt.exlap},
         {"units",
@@ -241,7 +250,6 @@ static void print_json(const std::vector<sens_angle>& res, const sensitivity_opt
           {"front_cut, back_cut, cut_imbalance", "percent of the stroke"},
           {"front_lead, back_lead, front_port, back_port, port_imbalance",
            "length unit of the loco record"},
-          {"imbalance", "front minus back"}}},
-        {"angles", angles}};
-    std::printf("%s\n", json_text(doc).c_str());
+          {"imbalance", "front minus back"}}}};
+    std::printf("],%s\n", json_text(rest).c_str() + 1); // after its own "{"
 }

@@ -1,7 +1,12 @@
 // Batch start-up of the report tool and its account of a fatal position.
 #include "report/setup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "geometry/gear.h"
@@ -14,13 +19,18 @@ static locodata current; // the one current record of the tool's run
 static bool solving = false;
 static int at_crank = 0;
 static double at_w = 0;
+static int output_errno = 0; // why the first failed write to standard output failed
 
 static void tell_position();
 static std::string in_words(const CLI::ParseError& e);
+static void hold_standard_streams();
+static int run_parsed(CLI::App& app, int argc, char** argv);
+static int finish_output(int status);
 
 // Headless batch console and the current record.
 void start_batch()
 {
+    hold_standard_streams();
     headless_start();
     headless_batch(stderr);
     x = &current;
@@ -47,8 +57,32 @@ void note_position(int crank, double w)
     at_w = w;
 }
 
-// Parses and runs; every refusal of the command line ends with one status.
+// Parses and runs, then makes sure that what was printed was kept.
 int run_command_line(CLI::App& app, int argc, char** argv)
+{
+    return finish_output(run_parsed(app, argc, argv));
+}
+
+void flush_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && output_errno == 0)
+        output_errno = errno;
+}
+
+void stop_on_output_failure()
+{
+    if (!std::ferror(stdout))
+        return;
+    if (output_errno == 0)
+        output_errno = errno;
+    throw CLI::RuntimeError(1);
+}
+
+// --- internal routines ---
+
+// Every refusal of the command line ends with one status.
+static int run_parsed(CLI::App& app, int argc, char** argv)
 {
     try {
         app.parse(argc, argv);
@@ -57,8 +91,7 @@ int run_command_line(CLI::App& app, int argc, char** argv)
     } catch (const CLI::RuntimeError& e) {
         return e.get_exit_code(); // a subcommand's own end, its message given
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "walschaerts-report: %s\nRun with --help for the options.\n",
-                     in_words(e).c_str());
+        std::fprintf(stderr, "walschaerts-report: %s\n", in_words(e).c_str());
         return STATUS_BAD_INPUT;
     } catch (const ProgramEnded& e) {
         return e.status;
@@ -66,11 +99,45 @@ int run_command_line(CLI::App& app, int argc, char** argv)
     return 0;
 }
 
+// A closed standard stream would hand its number to the next file opened, and
+// the tables would be written into a data file. Held open on /dev/null for
+// reading, a write to it fails as a write to a closed stream does.
+static void hold_standard_streams()
+{
+    for (int fd = 0; fd <= 2; fd++)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int held = open("/dev/null", O_RDONLY);
+            if (held >= 0 && held != fd) { // a lower one was closed too: it is held next round
+                dup2(held, fd);
+                close(held);
+            }
+        }
+}
+
+// Flushes and closes standard output; any failure, now or earlier, is said
+// once and turns the status into 1 (a refusal's own status stands).
+static int finish_output(int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 && output_errno == 0)
+        output_errno = errno;
+    const bool failed = std::ferror(stdout) != 0;
+    errno = 0;
+    if (std::fclose(stdout) != 0 && output_errno == 0)
+        output_errno = errno;
+    if (!failed && output_errno == 0)
+        return status;
+    std::fprintf(stderr, "walschaerts-report: the output could not be written: %s\n",
+                 output_errno != 0 ? std::strerror(output_errno) : "write error");
+    return status == 0 || status == 1 ? 1 : status;
+}
+
 // Fatal hook: where in the analysis the linkage failed.
 static void tell_position()
 {
     if (solving)
-        std::fprintf(stderr, "at crank angle %d, lift-arm angle %g\n", at_crank, at_w);
+        std::fprintf(stderr, "at crank angle %d, lift-arm angle %g\n", at_crank,
+                     at_w + 0.0); // -0 + 0 is +0: never "-0"
     else
         std::fprintf(stderr, "while setting the gear\n");
     std::fflush(stderr);

@@ -63,4 +63,5 @@ static void print_row(int crank, double xg)
                 "%.17g %.17g %.17g %.17g\n",
                 crank, posn_d[i], xg, valtrav[i], die, xr, yr, xz, yz, xh, yh, xm, ym, xe, ye, xs,
                 ys);
+    stop_on_output_failure();
 }

@@ -115,7 +115,7 @@ void study_fault_text(const gear_fault& f, char* out, int size)
     if (n > 0 && reason[n - 1] == '\n')
         reason[n - 1] = '\0';
     if (f.solving)
-        std::snprintf(out, size, "%s at crank angle %.10g", reason, f.crank);
+        std::snprintf(out, size, "%s at crank angle %.10g", reason, f.crank + 0.0); // never "-0"
     else
         std::snprintf(out, size, "%s", reason);
 }

@@ -2,7 +2,9 @@
 #include "study/notch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 // --- constants ---
 
@@ -30,6 +32,7 @@ struct between_ctx {
 };
 
 static bool between(void* ctx, double theta, double* v, double* p);
+static const char* not_finite(const notch_result& r);
 
 // --- public routines ---
 
@@ -59,6 +62,12 @@ void notch_at(study_gear& sg, double w, double exlap, revolution& rev, notch_res
             study_fault_text(sg.g.fault, out.status, STATUS_LEN);
             return;
         }
+    // A gear that closes only in floating-point noise gives events that are
+    // no numbers: the row fails rather than show them.
+    if (const char* what = not_finite(out)) {
+        std::snprintf(out.status, STATUS_LEN, "the %s is not a finite number", what);
+        return;
+    }
     out.solved = true;
     std::snprintf(out.status, STATUS_LEN, "ok");
 }
@@ -122,4 +131,22 @@ static bool between(void* ctx, double theta, double* v, double* p)
 {
     between_ctx& c = *static_cast<between_ctx*>(ctx);
     return study_between(*c.sg, *c.rev, theta, v, p);
+}
+
+// The first value of the row that is not finite (the events found, lead, port
+// and the die's travel), or nullptr when all are.
+static const char* not_finite(const notch_result& r)
+{
+    if (!std::isfinite(r.maxdie) || !std::isfinite(r.die_slip))
+        return "die's travel";
+    for (const end_events& e : r.end) {
+        if (!std::isfinite(e.lead))
+            return "lead";
+        if (!std::isfinite(e.port))
+            return "port opening";
+        for (const valve_event* ev : {&e.admission, &e.cutoff, &e.release, &e.compression})
+            if (ev->found && !(std::isfinite(ev->deg) && std::isfinite(ev->pct)))
+                return "crank angle or piston position of an event";
+    }
+    return nullptr;
 }

@@ -13,9 +13,23 @@
 
 extern char** environ;
 
+static tool_run run_with_output(const std::vector<std::string>& argv, const std::string& stdin_text,
+                                bool capture, const char* out_path);
+
+tool_run run_program(const std::vector<std::string>& argv, const std::string& stdin_text)
+{
+    return run_with_output(argv, stdin_text, true, nullptr);
+}
+
+tool_run run_program_out(const std::vector<std::string>& argv, const char* out_path)
+{
+    return run_with_output(argv, "", false, out_path);
+}
+
 // Output goes to files rather than pipes: a program that writes more than a
 // pipe holds to one stream while we read the other would never finish.
-tool_run run_program(const std::vector<std::string>& argv, const std::string& stdin_text)
+static tool_run run_with_output(const std::vector<std::string>& argv, const std::string& stdin_text,
+                                bool capture, const char* out_path)
 {
     // ctest runs tests in parallel processes: the capture files carry the process id.
     const std::string base = testing::TempDir() + "walschaerts_run." + std::to_string(::getpid());
@@ -25,7 +39,13 @@ tool_run run_program(const std::vector<std::string>& argv, const std::string& st
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (capture)
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    else if (out_path)
+        posix_spawn_file_actions_addopen(&files, 1, out_path, O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addclose(&files, 1);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char*> args;
     for (const std::string& a : argv)
@@ -44,7 +64,7 @@ tool_run run_program(const std::vector<std::string>& argv, const std::string& st
         while (waitpid(pid, &raw, 0) < 0)
             ;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(out.c_str());
+        r.out = capture ? slurp(out.c_str()) : "";
         r.err = slurp(err.c_str());
     }
     std::remove(in.c_str());
