@@ -149,7 +149,8 @@ TEST_F(ModelDataFileStore, StreamingReadAgreesWithTheWholeText)
     EXPECT_EQ(got.recs, want);
     EXPECT_EQ(got.how.records, 3000);
     EXPECT_EQ(got.how.stop, why);
-    EXPECT_EQ(got.how.stop, "item 2 (piston) is not an integer");
+    EXPECT_EQ(got.how.stop, "item 2 (piston) is not an integer: a title is one word of at most 19 "
+                            "characters, so a title with a space in it reads as two items");
 
     // A reader may stop early; nothing is said about the rest.
     long seen = 0;
