@@ -294,8 +294,9 @@ TEST(StudyExplain, FromTheSolvedRevolutionAsFromTheAngle)
                                            std::pair{got.ideal[end], want.ideal[end]}}) {
                     EXPECT_EQ(g.lead, x.lead);
                     EXPECT_EQ(g.cutoff.found, x.cutoff.found);
-                    if (x.cutoff.found)
+                    if (x.cutoff.found) {
                         EXPECT_EQ(g.cutoff.pct, x.cutoff.pct);
+                    }
                 }
         }
     }
