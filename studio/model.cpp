@@ -175,9 +175,7 @@ void studio_model::compute_angle()
     } else {
         notch_at(*sg_, angle_, 0, *rev_, *events_);
         angle_fault_ = events_->solved ? studio_fault{} : fault_of(sg_->g.fault);
-        // explain works on its own revolution, so that rev_ stays the notch's
-        auto rev = std::make_unique<revolution>();
-        explain_at(*sg_, angle_, 0, *rev, *explain_);
+        explain_solved(*sg_, *rev_, *events_, 0, *explain_);
         char sentence[SENTENCE_LEN];
         explain_sentence(*explain_, sentence, sizeof sentence);
         verdict_ = sentence;

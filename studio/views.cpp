@@ -337,6 +337,12 @@ EventsView::EventsView(studio_model& m, QWidget* parent) : QWidget(parent), m_(m
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table_->setItem(r, c, item);
         }
+    // every row in view: front and back are read against each other, never scrolled
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->setMinimumHeight(table_->verticalHeader()->length() +
+                             table_->horizontalHeader()->sizeHint().height() +
+                             2 * table_->frameWidth());
     lay->addWidget(table_);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("highlight |front \u2212 back cut-off| above", this));

@@ -140,6 +140,10 @@ void StudioWindow::build_docks()
     gear_->on_crank = [this](double c) { turn_crank(c); };
     setCentralWidget(gear_);
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    // the right column runs the window's full height, so the events table fits
+    // whole; the diagrams share the bottom with the gear's width
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
 
     const auto dock = [this](const QString& title, QWidget* w, Qt::DockWidgetArea area) {
         auto* d = new QDockWidget(title, this);

@@ -64,10 +64,18 @@ events_status rod_events(const harmonic& h, double ab, double db, double lap, do
 // Notch's events, the harmonic, the departure, then the split.
 void explain_at(study_gear& sg, double w, double exlap, revolution& rev, explain_result& out)
 {
-    out = explain_result{};
-    out.w = w;
     notch_result nr;
     notch_at(sg, w, exlap, rev, nr);
+    explain_solved(sg, rev, nr, exlap, out);
+}
+
+// The revolution is already solved, so this costs only the fit, the departure
+// and the harmonic valve's events.
+void explain_solved(study_gear& sg, const revolution& rev, const notch_result& nr, double exlap,
+                    explain_result& out)
+{
+    out = explain_result{};
+    out.w = nr.w;
     if (!nr.solved) {
         std::snprintf(out.status, STATUS_LEN, "%s", nr.status);
         out.verdict = explain_verdict::unsolved;

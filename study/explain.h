@@ -58,6 +58,11 @@ double crosshead_at(double ab, double db, double theta);
 // harmonic, finds the largest departure from it and splits the cut-off
 // imbalance. A gear that cannot be assembled is a result: solved false.
 void explain_at(study_gear& sg, double w, double exlap, revolution& rev, explain_result& out);
+// As explain_at, from the revolution and notch row notch_at has already
+// solved at nr.w (sg still set there): the same result without solving the
+// revolution again.
+void explain_solved(study_gear& sg, const revolution& rev, const notch_result& nr, double exlap,
+                    explain_result& out);
 // The verdict of a split (has_total and has_split as in explain_result).
 explain_verdict verdict_of(bool has_total, bool has_split, double total, double rod_part,
                            double gear_part);

@@ -173,6 +173,18 @@ TEST_F(StudioWindowTest, CrankKeysTurnTheCrank)
     EXPECT_FALSE(w->animating());
 }
 
+// At the window's default size every event row is in view: the reader
+// compares front and back without scrolling.
+TEST_F(StudioWindowTest, TheEventsTableShowsEveryRowAtTheDefaultSize)
+{
+    QCoreApplication::processEvents(); // the docks' sizes are set once shown
+    ASSERT_EQ(w->size(), QSize(1280, 800));
+    QTableWidget* t = w->events_view()->table();
+    ASSERT_GT(t->rowCount(), 0);
+    EXPECT_GE(t->viewport()->height(), t->verticalHeader()->length());
+    EXPECT_GE(t->viewport()->width(), t->horizontalHeader()->length());
+}
+
 } // namespace
 
 int main(int argc, char** argv)

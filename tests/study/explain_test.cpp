@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/angles.h"
@@ -248,6 +249,57 @@ TEST(StudyExplain, AbsentCutOffAndUnassembledGearAreValues)
     EXPECT_EQ(std::string(r.status).rfind("set points too far apart in SEEKER at crank angle -", 0),
               0u)
         << r.status;
+}
+
+// The studio explains from the revolution its notch row already solved; that
+// must give explain_at's result to the last bit, an unassembled angle and an
+// absent cut-off included.
+TEST(StudyExplain, FromTheSolvedRevolutionAsFromTheAngle)
+{
+    locodata shut = builtin_loco();
+    shut.lap = 40; // the port never opens at mid gear
+    for (const locodata& loco : {builtin_loco(), shut}) {
+        auto sg = std::make_unique<study_gear>();
+        auto rev = std::make_unique<revolution>();
+        auto own = std::make_unique<revolution>();
+        ASSERT_TRUE(study_open(*sg, loco, 1));
+        for (double w : {-35.0, -20.0, 0.0, 12.5, 30.0}) {
+            SCOPED_TRACE("lap " + std::to_string(loco.lap) + " angle " + std::to_string(w));
+            explain_result want, got;
+            explain_at(*sg, w, 0, *own, want);
+            notch_result nr;
+            notch_at(*sg, w, 0, *rev, nr);
+            explain_solved(*sg, *rev, nr, 0, got);
+            EXPECT_EQ(got.w, want.w);
+            EXPECT_EQ(got.solved, want.solved);
+            EXPECT_STREQ(got.status, want.status);
+            EXPECT_EQ(got.verdict, want.verdict);
+            if (!want.solved)
+                continue;
+            EXPECT_EQ(got.fit.mean, want.fit.mean);
+            EXPECT_EQ(got.fit.amplitude, want.fit.amplitude);
+            EXPECT_EQ(got.fit.advance_deg, want.fit.advance_deg);
+            EXPECT_EQ(got.departure, want.departure);
+            EXPECT_EQ(got.departure_deg, want.departure_deg);
+            EXPECT_EQ(got.has_total, want.has_total);
+            EXPECT_EQ(got.has_split, want.has_split);
+            EXPECT_EQ(got.total, want.total);
+            EXPECT_EQ(got.rod_part, want.rod_part);
+            EXPECT_EQ(got.gear_part, want.gear_part);
+            EXPECT_EQ(got.lead_diff, want.lead_diff);
+            EXPECT_EQ(got.cancels, want.cancels);
+            EXPECT_EQ(got.opposed, want.opposed);
+            for (int end = 0; end < 2; end++)
+                for (const auto& [g, x] : {std::pair{got.real[end], want.real[end]},
+                                           std::pair{got.ideal[end], want.ideal[end]}}) {
+                    EXPECT_EQ(g.lead, x.lead);
+                    EXPECT_EQ(g.cutoff.found, x.cutoff.found);
+                    if (x.cutoff.found) {
+                        EXPECT_EQ(g.cutoff.pct, x.cutoff.pct);
+                    }
+                }
+        }
+    }
 }
 
 struct verdict_case {
