@@ -16,6 +16,12 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";
 }
+// The list of suppressions used would otherwise end standard error, which
+// the tests read as the tool's own words.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
 #endif
 
 int main(int argc, char** argv)

@@ -68,7 +68,8 @@ template <class F> bool in_child(F body, unsigned seconds = 10, rlim_t bytes = 2
     if (pid == 0) {
         alarm(seconds);
         const rlimit lim{bytes, bytes};
-        setrlimit(RLIMIT_DATA, &lim);
+        if (!UNDER_ASAN)
+            setrlimit(RLIMIT_DATA, &lim);
         bool ok = false;
         try {
             ok = body();

@@ -242,6 +242,8 @@ TEST_F(ReportDataFile, SaveGoesOnlyToARegularFile)
         // save, and /dev/full was read until memory ran out.
         std::vector<std::string> argv = {"prlimit", "--data=" + std::to_string(256 << 20),
                                          "timeout", "20", REPORT_PATH};
+        if (UNDER_ASAN)
+            argv.erase(argv.begin(), argv.begin() + 2);
         argv.insert(argv.end(), args.begin(), args.end());
         const tool_run r = run_program(argv);
         EXPECT_EQ(r.status, 1) << shown(args);
@@ -264,6 +266,8 @@ TEST_F(ReportDataFile, SaveTitleWithControlBytesIsRefused)
 // the tool little more memory than a small one, by record number or by list.
 TEST_F(ReportDataFile, LargestDataFileIsReadWithinBoundedMemory)
 {
+    if (UNDER_ASAN)
+        GTEST_SKIP() << "the sanitizer's own memory hides the reader's";
     std::string text;
     text.reserve(16u << 20);
     for (int i = 1; i <= 66000; i++) {

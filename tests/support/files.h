@@ -26,3 +26,12 @@ bool exists(const char* path);
 std::vector<std::string> dir_names(const std::string& dir = ".");
 // The lines of a text, without their line ends.
 std::vector<std::string> split_lines(const std::string& text);
+
+// The sanitizer build reserves its shadow memory when a process starts: a
+// limit on a process's data would stop it before it ran, and its memory use
+// says nothing of the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UNDER_ASAN = true;
+#else
+constexpr bool UNDER_ASAN = false;
+#endif
