@@ -4,25 +4,10 @@
 
 #include <cstdio>
 
+#include "base/leak_check.h"
 #include "report/commands.h"
 #include "report/option_checks.h"
 #include "report/setup.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig, under cairo's text, keeps its configuration until the process
-// ends and has no owner of ours to free it: in the sanitizer build that is not
-// a leak of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-// The list of suppressions used would otherwise end standard error, which
-// the tests read as the tool's own words.
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
-#endif
 
 int main(int argc, char** argv)
 {

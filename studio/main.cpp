@@ -7,24 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/leak_check.h"
 #include "studio/loco_choice.h"
 #include "studio/window.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig, under Qt's and cairo's text, keeps its configuration until the
-// process ends and has no owner of ours to free it: in the sanitizer build
-// that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-// The list of suppressions used would otherwise end standard error, which
-// the tests read as the tool's own words.
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
-#endif
 
 // Options first (a bad one ends before any window), then the loco, then the window.
 int main(int argc, char** argv)

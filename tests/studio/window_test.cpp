@@ -13,6 +13,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/leak_check.h"
 #include "studio/views.h"
 #include "studio/window.h"
 
@@ -186,22 +187,6 @@ TEST_F(StudioWindowTest, TheEventsTableShowsEveryRowAtTheDefaultSize)
 }
 
 } // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig, under Qt's and cairo's text, keeps its configuration until the
-// process ends and has no owner of ours to free it: in the sanitizer build
-// that is not a leak of ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-// The list of suppressions used would otherwise end standard error, which
-// the tests read as the tool's own words.
-extern "C" const char* __lsan_default_options()
-{
-    return "print_suppressions=0";
-}
-#endif
 
 int main(int argc, char** argv)
 {
