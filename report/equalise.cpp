@@ -21,14 +21,11 @@
 #include "report/setup.h"
 #include "report/study_out.h"
 #include "study/equalise.h"
+#include "study/equalise_request.h"
 
 // --- constants ---
 
 static constexpr int PROGRESS_EVERY = 25; // evaluations between plain progress lines
-static constexpr int MAX_EVALS_LIMIT = 100000;
-// Each target is searched for at every evaluation: twenty already cover the
-// working range more finely than a driver can notch up.
-static constexpr int MAX_TARGETS = 20;
 
 static const char* const OBJECTIVE_TEXT =
     "the sum, over the target cut-offs forward and backward, of the squared cut-off imbalance "
@@ -37,22 +34,10 @@ static const char* const OBJECTIVE_TEXT =
     "(largest less smallest, both ends, every target; per mille of the stroke), each target at the "
     "lift-arm angle where "
     "the mean cut-off equals it";
-// The default --lead-tolerance: this fraction of the stroke (2 ab).
-static constexpr double LEAD_TOL_OF_STROKE = 1e-3;
-
+// The study's values with their defaults (study/equalise_request.h), and the report's own.
 struct equalise_options {
     loco_source loco;
-    int ro_criterion = 1;
-    std::vector<std::string> vary{"es", "cs", "d1c", "tm"};
-    std::vector<std::string> bounds;
-    std::vector<double> targets{15, 25, 40, 60, 75};
-    double lead_weight = 1;
-    double lead_spread_weight = 50;
-    bool hold_lead = false;
-    double lead_tolerance = NAN; // NaN: LEAD_TOL_OF_STROKE of the stroke
-    double max_arm = INFINITY;
-    int max_evals = 400;
-    double exlap = 0;
+    eq_request rq;
     bool json = false;
     std::string save, save_title;
     bool replace = false;
@@ -68,7 +53,6 @@ struct progress_line {
 // --- internal declarations ---
 
 static void run_equalise(const equalise_options& opt);
-static eq_options study_options(const equalise_options& opt);
 static void bad_input(const std::string& what);
 static void progress(void* ctx, int evals, double f, double best);
 static locodata titled(const locodata& rec, const equalise_options& opt);
@@ -89,40 +73,41 @@ void add_equalise_command(CLI::App& app)
         "equalise", std::string("adjust chosen dimensions within bounds to minimise the "
                                 "front/back imbalance; objective: ") +
                         OBJECTIVE_TEXT);
-    add_word_list(sub, "--vary", opt->vary,
+    eq_request& rq = opt->rq;
+    add_word_list(sub, "--vary", rq.vary,
                   "comma-separated dimensions to adjust (record names; default es,cs,d1c,tm)",
                   DIMENSIONS);
-    add_word_list(sub, "--bounds", opt->bounds,
+    add_word_list(sub, "--bounds", rq.bounds,
                   "NAME=LOW:HIGH, comma-separated; default ±5 % of each value", DIMENSIONS);
-    add_angle_list(sub, "--targets", opt->targets,
+    add_angle_list(sub, "--targets", rq.targets,
                    "comma-separated target cut-offs, percent of the stroke, used forward and "
                    "backward (default 15,25,40,60,75)",
-                   false, percent_of_stroke(), MAX_TARGETS);
-    sub->add_option("--lead-weight", opt->lead_weight,
+                   false, percent_of_stroke(), EQ_TARGETS_MOST);
+    sub->add_option("--lead-weight", rq.lead_weight,
                     "weight of the squared lead imbalance (percentage points per length unit, "
                     "squared)")
         ->capture_default_str()
         ->transform(decimal_where([](double v) { return v >= 0; }, "0 or more"));
-    sub->add_option("--lead-spread-weight", opt->lead_spread_weight,
+    sub->add_option("--lead-spread-weight", rq.lead_spread_weight,
                     "weight of the squared spread of lead over the targets, both ends "
                     "(percentage points per per mille of the stroke, squared; 0: lead may "
                     "drift)")
         ->capture_default_str()
         ->transform(decimal_where([](double v) { return v >= 0; }, "0 or more"));
-    auto* hold = sub->add_flag("--hold-lead", opt->hold_lead,
+    auto* hold = sub->add_flag("--hold-lead", rq.hold_lead,
                                "keep the lead of each end at each target within "
                                "--lead-tolerance of the start's (a constraint)");
-    sub->add_option("--lead-tolerance", opt->lead_tolerance,
+    sub->add_option("--lead-tolerance", rq.lead_tolerance,
                     "with --hold-lead: how far a lead may move (length; default 0.1 % of the "
                     "stroke 2 ab)")
         ->transform(decimal_where([](double v) { return v >= 0; }, "0 or more"))
         ->needs(hold);
-    sub->add_option("--max-arm", opt->max_arm,
+    sub->add_option("--max-arm", rq.max_arm,
                     "the lift-arm angles of the targets stay within ± this (degrees)")
         ->transform(decimal_where([](double v) { return v > 0; }, "more than 0"));
-    sub->add_option("--max-evals", opt->max_evals, "objective evaluations at most")
+    sub->add_option("--max-evals", rq.max_evals, "objective evaluations at most")
         ->capture_default_str()
-        ->transform(whole_number(3, MAX_EVALS_LIMIT));
+        ->transform(whole_number(EQ_EVALS_LEAST, EQ_EVALS_MOST));
     sub->add_flag("--json", opt->json, "one JSON object instead of the tables");
     // Empty names are given names: refused, never taken as "no save".
     auto* save = sub->add_option("--save", opt->save,
@@ -143,7 +128,7 @@ void add_equalise_command(CLI::App& app)
     save->needs(title);
     title->needs(save);
     replace->needs(save);
-    add_study_options(sub, opt->loco, opt->ro_criterion, opt->exlap);
+    add_study_options(sub, opt->loco, rq.criterion, rq.exlap);
     sub->callback([opt, save] {
         opt->save_given = save->count() > 0;
         run_equalise(*opt);
@@ -155,15 +140,14 @@ void add_equalise_command(CLI::App& app)
 // Checks (the save's target first), the run with its progress, the output, then the save.
 static void run_equalise(const equalise_options& opt)
 {
-    for (double t : opt.targets)
-        if (!(t > 0 && t < 100))
-            bad_input("--targets takes values above 0 and below 100");
     load_loco(opt.loco);
     long same_title = 0;
     if (opt.save_given)
         check_save(opt, &same_title);
-    const eq_options eo_checked = study_options(opt);
-    eq_options eo = eo_checked;
+    eq_options eo;
+    std::string why;
+    if (!eq_request_options(opt.rq, *x, &eo, &why))
+        bad_input(why);
     progress_line line{isatty(fileno(stderr)) != 0, false};
     eo.progress = progress;
     eo.progress_ctx = &line;
@@ -268,66 +252,6 @@ static void save_record(const equalise_options& opt, const locodata& rec, long s
                  rec.name, opt.save.c_str(), at.number,
                  at.ahead_of_unread ? ", ahead of a part that cannot be read" : "",
                  at.number > 9 ? "; walschaerts offers only the first nine records" : "");
-}
-
-// The study's options from the command line: names to indexes, bounds checked.
-static eq_options study_options(const equalise_options& opt)
-{
-    eq_options eo{};
-    eo.targets = opt.targets;
-    eo.lead_weight = opt.lead_weight;
-    eo.lead_spread_weight = opt.lead_spread_weight;
-    eo.hold_lead = opt.hold_lead;
-    eo.lead_tolerance = std::isnan(opt.lead_tolerance) ? LEAD_TOL_OF_STROKE * 2 * std::fabs(x->ab)
-                                                       : opt.lead_tolerance;
-    eo.max_arm = opt.max_arm;
-    eo.max_evals = opt.max_evals;
-    eo.exlap = opt.exlap;
-    eo.criterion = opt.ro_criterion;
-    if (opt.vary.empty())
-        bad_input("--vary names no dimension");
-    for (const std::string& name : opt.vary) {
-        const int i = dimension_index(name);
-        if (i < 0)
-            bad_input("--vary: no dimension named '" + name + "'");
-        for (int j : eo.vary)
-            if (j == i)
-                bad_input("--vary names " + name + " twice");
-        eq_vary(eo, *x, i);
-    }
-    std::vector<bool> bounded(eo.vary.size(), false);
-    for (const std::string& b : opt.bounds) {
-        const std::size_t eq = b.find('='), colon = b.find(':', eq == std::string::npos ? 0 : eq);
-        if (eq == std::string::npos || colon == std::string::npos)
-            bad_input("--bounds takes NAME=LOW:HIGH, not '" + b + "'");
-        const std::string name = b.substr(0, eq);
-        const std::string lo = b.substr(eq + 1, colon - eq - 1), hi = b.substr(colon + 1);
-        char *end1 = nullptr, *end2 = nullptr;
-        const double l = std::strtod(lo.c_str(), &end1), h = std::strtod(hi.c_str(), &end2);
-        if (lo.empty() || hi.empty() || *end1 || *end2 || !std::isfinite(l) || !std::isfinite(h))
-            bad_input("--bounds: '" + b + "' does not hold two finite numbers");
-        std::size_t k = 0;
-        while (k < eo.vary.size() && dimension_at(eo.vary[k]).name != name)
-            k++;
-        if (k == eo.vary.size())
-            bad_input("--bounds: " + name + " is not among the --vary dimensions");
-        if (bounded[k])
-            bad_input("--bounds gives " + name + " twice");
-        const double v = x->*dimension_at(eo.vary[k]).member;
-        if (!(l < h))
-            bad_input("--bounds: " + b + " leaves " + name + " no room: LOW must be below HIGH");
-        if (!(l <= v && v <= h))
-            bad_input("--bounds: " + name + " = " + std::to_string(v) + " lies outside " + lo +
-                      ":" + hi + "; the start must be a candidate");
-        bounded[k] = true;
-        eo.lower[k] = l;
-        eo.upper[k] = h;
-    }
-    for (std::size_t k = 0; k < eo.vary.size(); k++)
-        if (!(eo.upper[k] > eo.lower[k]))
-            bad_input(std::string("--bounds needed for ") + dimension_at(eo.vary[k]).name +
-                      ": its value is 0, so ±5 % leaves it no room");
-    return eo;
 }
 
 // A command line that cannot be used: the reason, status 2.

@@ -41,6 +41,7 @@ static bool score(eq_work& w, const locodata& rec, std::vector<cut_point>& rows,
 static locodata candidate(const eq_work& w, const double* u, bool to_file);
 static double lead_departure(const eq_work& w, const std::vector<cut_point>& rows);
 static bool holds(const eq_work& w, const std::vector<cut_point>& rows);
+static bool cancelled(const eq_work& w);
 static void evaluate(eq_work& w, unsigned n, const double* u, double* f);
 static double objective(unsigned n, const double* u, double* grad, void* data);
 static void lead_held(unsigned m, double* c, unsigned n, const double* u, double* grad, void* data);
@@ -113,9 +114,10 @@ void equalise(const locodata& loco, const eq_options& opt, eq_result& out)
             double f;
             o.optimize(u, f);
         } catch (const std::exception&) {
-            // A search that gives up early (round-off, a bad step) still leaves
-            // the best point it evaluated.
+            // A search that gives up early (round-off, a bad step, a cancel)
+            // still leaves the best point it evaluated.
         }
+        out.cancelled = cancelled(w);
 
         const locodata rounded = candidate(w, w.best_u.data(), true);
         std::vector<cut_point> rows;
@@ -235,6 +237,12 @@ static bool holds(const eq_work& w, const std::vector<cut_point>& rows)
     return lead_departure(w, rows) <= tol + HOLD_SLACK * (1 + tol);
 }
 
+// The caller has asked the run to stop.
+static bool cancelled(const eq_work& w)
+{
+    return w.opt->cancel && w.opt->cancel->load(std::memory_order_relaxed);
+}
+
 // Scores u once: the objective or the penalty, the count, the best point that
 // keeps the lead where it is held, and the progress.
 static void evaluate(eq_work& w, unsigned n, const double* u, double* f)
@@ -260,6 +268,8 @@ static double objective(unsigned n, const double* u, double* grad, void* data)
 {
     (void)grad; // derivative-free
     eq_work& w = *static_cast<eq_work*>(data);
+    if (cancelled(w))
+        throw nlopt::forced_stop();
     bool start = true;
     for (unsigned i = 0; i < n; i++)
         start = start && u[i] == 0;
@@ -281,6 +291,8 @@ static void lead_held(unsigned m, double* c, unsigned n, const double* u, double
 {
     (void)grad;
     eq_work& w = *static_cast<eq_work*>(data);
+    if (cancelled(w))
+        throw nlopt::forced_stop();
     if (w.last_u.size() != n || !std::equal(u, u + n, w.last_u.begin())) {
         double f;
         evaluate(w, n, u, &f);

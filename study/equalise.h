@@ -17,9 +17,11 @@
 // derivative-free, bounded and deterministic. With hold_lead, the lead of each
 // end at each target stays within lead_tolerance of the start's, a constraint
 // COBYLA keeps. The start is a candidate and the best point evaluated that
-// keeps the constraint is kept, so the result is never worse than the start.
+// keeps the constraint is kept, so the result is never worse than the start;
+// a cancelled run ends the same way with the best point found before it stopped.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "model/record.h"
@@ -47,12 +49,16 @@ struct eq_options {
     // Called after each evaluation: count, its objective, the best so far.
     void (*progress)(void* ctx, int evals, double f, double best);
     void* progress_ctx;
+    // When set and it becomes true, the search stops before its next
+    // evaluation and the best point so far is returned (nullptr: runs out).
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The outcome. The target points are in the order: each target forward, then
 // each backward.
 struct eq_result {
-    bool feasible; // false: the start is infeasible (why says so)
+    bool feasible;  // false: the start is infeasible (why says so)
+    bool cancelled; // stopped by opt.cancel: after is the best found by then
     char why[STATUS_LEN];
     double f_before, f_after;
     int evals;

@@ -4,6 +4,7 @@
 // with its reason; the default bounds scale with the value.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -313,3 +314,82 @@ TEST(StudyEqualise, DefaultBoundsAreFivePercentOfTheValueEitherSide)
 }
 
 } // namespace
+
+// Trips the run's cancel once `at` evaluations have been reported.
+struct cancel_after {
+    int at = 0;
+    std::atomic<bool> flag{false};
+    progress_log log;
+};
+
+void count_then_cancel(void* ctx, int evals, double f, double best)
+{
+    (void)f; // with the lead held, a point that strays scores below the best kept
+    auto& c = *static_cast<cancel_after*>(ctx);
+    c.log.evals.push_back(evals);
+    c.log.best.push_back(best);
+    if (evals >= c.at)
+        c.flag.store(true);
+}
+
+// A cancel stops the search before its next evaluation, on either method
+// (BOBYQA free, COBYLA with the lead held), and the run returns the best
+// point it had found, rounded and scored as a finished run's: never worse
+// than the start, the lead kept where it is held. A cancel before the start
+// returns the start itself.
+TEST(StudyEqualise, CancelStopsTheSearchAndKeepsTheBestSoFar)
+{
+    constexpr int CANCEL_AT = 6;  // evaluations reported before the cancel
+    constexpr double HELD = 0.05; // lead tolerance, length
+    const locodata rec = builtin_loco();
+    for (bool hold : {false, true}) {
+        SCOPED_TRACE(hold ? "lead held" : "free");
+        eq_options opt = short_run(rec);
+        opt.max_evals = 60;
+        opt.hold_lead = hold;
+        opt.lead_tolerance = HELD;
+        auto full = std::make_unique<eq_result>();
+        equalise(rec, opt, *full);
+        ASSERT_TRUE(full->feasible) << full->why;
+        EXPECT_FALSE(full->cancelled);
+        ASSERT_GT(full->evals, CANCEL_AT + 1) << "a run that would go on past the cancel";
+
+        cancel_after c;
+        c.at = CANCEL_AT;
+        opt.progress = count_then_cancel;
+        opt.progress_ctx = &c;
+        opt.cancel = &c.flag;
+        auto r = std::make_unique<eq_result>();
+        equalise(rec, opt, *r);
+        ASSERT_TRUE(r->feasible) << r->why;
+        EXPECT_TRUE(r->cancelled);
+        EXPECT_EQ(r->evals, CANCEL_AT + 1)
+            << "the evaluations before the cancel and the rounded best";
+        EXPECT_EQ(c.log.evals.back(), CANCEL_AT);
+        ASSERT_TRUE(std::isfinite(r->f_after));
+        EXPECT_LE(r->f_after, r->f_before);
+        EXPECT_NEAR(r->f_after, objective_of(r->after, opt), SCORE_TOL);
+        for (int i = 0; i < DIMENSIONS; i++)
+            EXPECT_TRUE(std::isfinite(r->after.*dimension_at(i).member)) << dimension_at(i).name;
+        if (c.log.best.back() < r->f_before / 2) {
+            EXPECT_LT(r->f_after, r->f_before) << "the best so far is kept, not the start";
+        }
+        for (std::size_t j = 0; hold && j < r->rows_after.size(); j++)
+            for (int k = 0; k < 2; k++) {
+                EXPECT_LE(
+                    std::fabs(r->rows_after[j].at.end[k].lead - r->rows_before[j].at.end[k].lead),
+                    HELD + 1e-9);
+            }
+
+        std::atomic<bool> at_once{true};
+        opt.progress = nullptr;
+        opt.cancel = &at_once;
+        equalise(rec, opt, *r);
+        ASSERT_TRUE(r->feasible) << r->why;
+        EXPECT_TRUE(r->cancelled);
+        EXPECT_EQ(r->evals, 2) << "the start, and the start again as the rounded best";
+        EXPECT_EQ(r->f_after, r->f_before);
+        for (int i = 0; i < DIMENSIONS; i++)
+            EXPECT_EQ(r->after.*dimension_at(i).member, rec.*dimension_at(i).member);
+    }
+}
