@@ -1,6 +1,7 @@
 // The studio's equalise: the built-in loco with the report's defaults (the
-// command `equalise` with no words) run on the job's worker to its result, and
-// how long a cancel takes to stop a run and join its worker.
+// command `equalise` with no words) run on the job's worker to its result; how
+// long destroying the job takes to stop a run and join its worker; and how
+// long starting a run over one under way keeps the UI thread.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -60,5 +61,28 @@ static void BM_StudioEqualiseCancel(benchmark::State& state)
     }
 }
 BENCHMARK(BM_StudioEqualiseCancel)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A new run started over one under way: what the UI thread waits (the old run
+// is left to run out).
+static void BM_StudioEqualiseSupersede(benchmark::State& state)
+{
+    const locodata loco = builtin_loco();
+    const eq_options opt = defaults_of(loco);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::atomic<int> posts{0};
+        auto job = std::make_unique<equalise_job>([&](std::function<void()>) { posts++; });
+        job->start(loco, opt);
+        while (posts.load() < 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state.ResumeTiming();
+        job->start(loco, opt);
+        state.PauseTiming();
+        job.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StudioEqualiseSupersede)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

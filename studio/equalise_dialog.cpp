@@ -144,6 +144,11 @@ EqualiseDialog::EqualiseDialog(const locodata& loco, apply_design_fn apply, int 
     connect(cancel_, &QPushButton::clicked, this, &EqualiseDialog::cancel_run);
     connect(apply_button_, &QPushButton::clicked, this, &EqualiseDialog::apply);
     connect(discard_, &QPushButton::clicked, this, &QDialog::reject);
+    // Closed by Escape or the title bar while running: the run is dropped too.
+    connect(this, &QDialog::finished, this, [this] {
+        if (job_.running())
+            cancel_run();
+    });
     job_.on_progress = [this](int evals, double best) { show_progress(evals, best); };
     job_.on_done = [this](const eq_result& r) { show_result(r); };
 }

@@ -45,7 +45,11 @@ std::uint64_t equalise_job::start(const locodata& loco, const eq_options& opt)
 {
     const std::uint64_t number = run_ ? run_->number + 1 : 1;
     cancel();
-    join(); // a cancelled run stops before its next evaluation
+    if (worker_.joinable())
+        retired_.push_back(std::move(worker_));
+    constexpr std::size_t RETIRED_MAX = 4; // cancelled runs let run out before they are joined
+    if (retired_.size() > RETIRED_MAX)
+        join();
     auto run = std::make_shared<eq_run>();
     run->number = number;
     run->loco = loco;
@@ -114,10 +118,15 @@ void equalise_job::deliver(const std::shared_ptr<eq_run>& run)
         on_done(*run->result);
 }
 
+// The current worker and every retired one: a cancelled run stops before its
+// next evaluation.
 void equalise_job::join()
 {
     if (worker_.joinable())
         worker_.join();
+    for (std::thread& t : retired_)
+        t.join();
+    retired_.clear();
 }
 
 // On the worker: the latest count and best kept, and one progress function

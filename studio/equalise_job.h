@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "model/loco.h"
 #include "studio/model.h"
@@ -26,7 +27,8 @@ class equalise_job
     ~equalise_job(); // cancels the run and joins the worker
 
     // Starts equalising loco with opt (its progress and cancel are the job's
-    // own); a run still going is cancelled first. Returns the run's number.
+    // own); a run still going is cancelled first, and left to run out on its
+    // own, so that starting never waits for it. Returns the run's number.
     std::uint64_t start(const locodata& loco, const eq_options& opt);
     // Stops the current run: it delivers nothing more.
     void cancel();
@@ -48,7 +50,8 @@ class equalise_job
     void join();
 
     post_fn post_;
-    std::shared_ptr<eq_run> run_; // the current run, null before the first
-    std::thread worker_;          // of the current run
-    std::shared_ptr<char> alive_; // posted functions hold it weakly: the job still exists
+    std::shared_ptr<eq_run> run_;      // the current run, null before the first
+    std::thread worker_;               // of the current run
+    std::vector<std::thread> retired_; // of cancelled runs, running out
+    std::shared_ptr<char> alive_;      // posted functions hold it weakly: the job still exists
 };

@@ -1,7 +1,7 @@
 // The equalise dialog on the offscreen platform: untouched it asks for the
 // report's defaults; a short run fills the before / after table and Apply
 // hands the after-design to the window's callback; a cancelled run, or
-// Discard, applies nothing.
+// Discard (which drops a run under way), applies nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -125,8 +125,14 @@ TEST(StudioEqualiseDialog, CancelAndDiscardApplyNothing)
     EXPECT_EQ(d.outcome(), nullptr);
     EXPECT_EQ(child<QTableWidget>(d, "before_after")->rowCount(), 0);
     EXPECT_FALSE(child<QPushButton>(d, "apply")->isEnabled());
+    // Discarded while a second run is under way: that run is dropped too.
+    QTest::mouseClick(child<QPushButton>(d, "run"), Qt::LeftButton);
+    ASSERT_TRUE(d.running());
     QTest::mouseClick(child<QPushButton>(d, "discard"), Qt::LeftButton);
     EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.running());
+    QTest::qWait(SETTLE_MS);
+    EXPECT_EQ(d.outcome(), nullptr);
     EXPECT_EQ(got.calls, 0);
 }
 
