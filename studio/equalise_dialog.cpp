@@ -241,6 +241,7 @@ void EqualiseDialog::build_dimensions()
     dims_->setObjectName("dimensions");
     dims_->setHorizontalHeaderLabels({tr("vary"), tr("value"), tr("lower"), tr("upper")});
     dims_->verticalHeader()->hide();
+    dims_->horizontalHeader()->setStretchLastSection(true);
     eq_options bounds{};
     for (int i = 0; i < DIMENSIONS; i++) {
         eq_vary(bounds, loco_, i);
