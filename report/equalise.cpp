@@ -283,6 +283,7 @@ static eq_options study_options(const equalise_options& opt)
     eo.max_arm = opt.max_arm;
     eo.max_evals = opt.max_evals;
     eo.exlap = opt.exlap;
+    eo.adjust.valve_offset = opt.loco.valve_offset;
     eo.criterion = opt.ro_criterion;
     if (opt.vary.empty())
         bad_input("--vary names no dimension");

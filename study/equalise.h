@@ -47,6 +47,7 @@ struct eq_options {
     // Called after each evaluation: count, its objective, the best so far.
     void (*progress)(void* ctx, int evals, double f, double best);
     void* progress_ctx;
+    study_adjust adjust{}; // every candidate's gear is opened with it
 };
 
 // The outcome. The target points are in the order: each target forward, then
