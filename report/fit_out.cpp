@@ -30,8 +30,8 @@ void add_fit_options(CLI::App* sub, fit_options& opt)
         ->check(file_name());
     add_word_list(sub, "--bound", opt.bounds,
                   "NAME=LO:HI: the bounds of an adjusted quantity, replacing the default "
-                  "(a dimension 5 % of its value either side, valve_offset 5 % of the stroke, "
-                  "b_offset 10 degrees)");
+                  "(a dimension 5 % of its value either side, at least 1 % of the stroke; "
+                  "valve_offset 5 % of the stroke; b_offset 10 degrees)");
     sub->add_option("--default-uncertainty", opt.default_sigma,
                     "one standard deviation of a measurement whose line gives none, in its "
                     "quantity's own unit")

@@ -124,7 +124,7 @@ void fit_default_bounds(const locodata& design, const std::vector<int>& adjust,
             span = FIT_B_SPAN;
         else {
             v = design.*dimension_at(a).member;
-            span = FIT_DIM_SPAN * std::fabs(v);
+            span = std::max(FIT_DIM_SPAN * std::fabs(v), FIT_DIM_FLOOR * 2 * std::fabs(design.ab));
         }
         lower.push_back(v - span);
         upper.push_back(v + span);
@@ -606,7 +606,7 @@ static int minimise(search& s, int max_evals, std::vector<double>& x)
         o.set_maxeval(max_evals);
         std::vector<double> step(n);
         for (unsigned i = 0; i < n; i++)
-            step[i] = std::max(1e-12, std::min(first, 0.5 * (hi[i] - lo[i])));
+            step[i] = std::min(first, 0.45 * (hi[i] - lo[i])); // BOBYQA asks for room
         o.set_initial_step(step);
         double f = 0;
         try {

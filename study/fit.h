@@ -29,7 +29,8 @@ constexpr int ADJ_VALVE_OFFSET = DIMENSIONS; // towards the front of the cylinde
 constexpr int ADJ_B_OFFSET = DIMENSIONS + 1; // added to the return-crank angle b (degrees)
 constexpr int ADJUSTABLES = DIMENSIONS + 2;
 
-constexpr double FIT_DIM_SPAN = 0.05;    // default bounds of a dimension: this of |value| each side
+constexpr double FIT_DIM_SPAN = 0.05;  // default bounds of a dimension: this of |value| each side,
+constexpr double FIT_DIM_FLOOR = 0.01; // ... and at least this of the stroke (a value of 0 too)
 constexpr double FIT_OFFSET_SPAN = 0.05; // ... of the valve offset: this of the stroke each side
 constexpr double FIT_B_SPAN = 10;        // ... of b_offset: degrees each side
 constexpr double FIT_FLAG = 3;           // a residual beyond this many uncertainties is flagged
@@ -97,8 +98,8 @@ struct fit_result {
 };
 
 // Bounds for each adjusted quantity, around the design's values: FIT_DIM_SPAN
-// of a dimension, FIT_OFFSET_SPAN of the stroke for the valve offset,
-// FIT_B_SPAN degrees for b_offset. `design` must be set (ro filled in).
+// of a dimension (at least FIT_DIM_FLOOR of the stroke), FIT_OFFSET_SPAN of the stroke for the
+// valve offset, FIT_B_SPAN degrees for b_offset. `design` must be set (ro filled in).
 void fit_default_bounds(const locodata& design, const std::vector<int>& adjust,
                         std::vector<double>& lower, std::vector<double>& upper);
 // The design as the fit studies it: ro by the criterion when 0, the ports'

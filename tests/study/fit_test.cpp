@@ -229,6 +229,27 @@ built_engine faulty(double dro, double dvalve, double db)
 
 const std::vector<int> RO_VALVE_B = {DIMENSIONS - 1, ADJ_VALVE_OFFSET, ADJ_B_OFFSET};
 
+// Room either side of the design: a share of a dimension, never less than a
+// share of the stroke (the built-in loco's dd1 is 0), and of the offsets.
+TEST(StudyFit, DefaultBoundsLeaveRoomAroundEveryDesignValue)
+{
+    const locodata d = builtin_loco(); // stroke 640 mm
+    const struct {
+        const char* name;
+        double lower, upper;
+    } cases[] = {{"ro", 1313.1828 * 0.95, 1313.1828 * 1.05},
+                 {"dd1", -6.4, 6.4},
+                 {"lap", 27 - 6.4, 27 + 6.4},
+                 {"valve_offset", -32, 32},
+                 {"b_offset", -10, 10}};
+    for (const auto& c : cases) {
+        std::vector<double> lo, hi;
+        fit_default_bounds(d, {adjustable_index(c.name)}, lo, hi);
+        EXPECT_NEAR(lo[0], c.lower, 1e-9) << c.name;
+        EXPECT_NEAR(hi[0], c.upper, 1e-9) << c.name;
+    }
+}
+
 TEST(StudyFit, NoiselessMeasurementsGiveTheChangesBack)
 {
     ASSERT_EQ(std::string(adjustable_name(DIMENSIONS - 1)), "ro");
