@@ -21,7 +21,8 @@ static constexpr double SEARCH_XTOL = 1e-10; // the search stops below this step
 static constexpr double SCAN_ANGLE_STEP = 3; // start of a fitted angle: the scan's step (degrees)
 static constexpr double EIGEN_FLOOR = 1e-14; // a smaller eigenvalue counts as this (normalised)
 static constexpr int JACOBI_SWEEPS = 60;
-static constexpr int FLIP_ROUNDS = 3; // tries of the free angles on the other side of mid gear
+static constexpr int FLIP_ROUNDS = 3;    // tries of the free angles on the other side of mid gear
+static constexpr int EXPLORE_EVALS = 30; // per unknown, for a first look at the sides
 
 // --- internal declarations ---
 
@@ -78,7 +79,7 @@ static void given_residuals(search& s, const std::vector<double>& x, std::vector
 static void correct_residuals(search& s, const std::vector<double>& x, std::vector<double>& r);
 static built_engine fit_candidate(fit_ctx& c, const std::vector<double>& x);
 static built_engine correct_candidate(const correct_ctx& c, const std::vector<double>& x);
-static int minimise(search& s, int max_evals, std::vector<double>& x);
+static int minimise(search& s, int max_evals, std::vector<double>& x, bool polish = true);
 static double objective(unsigned n, const double* u, double* grad, void* data);
 static void jacobian(search& s, const std::vector<double>& x, int n,
                      std::vector<std::vector<double>>& J);
@@ -203,7 +204,10 @@ void fit_engine(const measured_set& m, const fit_problem& p, fit_result& out)
     start_angles(ev, c, start);
     for (std::size_t f = 0; f < c.free_setting.size(); f++)
         s.x0[k + f] = x[k + f] = c.angle[c.free_setting[f]];
-    out.evals += minimise(s, p.max_evals, x);
+    // A first look, cut short, is enough to tell which side of mid gear each
+    // free angle belongs to; the full search follows from the best.
+    const int explore = std::min(p.max_evals, EXPLORE_EVALS * (unknowns + 1));
+    out.evals += minimise(s, explore, x, false);
     // Forward and backward settings of the same cut-off look much alike: a
     // free angle whose setting the fit leaves poorly explained is tried on the
     // other side of mid gear, and kept there when the whole fit is better.
@@ -215,7 +219,7 @@ void fit_engine(const measured_set& m, const fit_problem& p, fit_result& out)
             std::vector<double> flipped = x;
             if (!other_side(ev, c, fit_candidate(c, x), static_cast<int>(f), flipped[k + f]))
                 continue;
-            out.evals += minimise(s, p.max_evals, flipped);
+            out.evals += minimise(s, explore, flipped, false);
             std::vector<double> r0, r1;
             fit_residuals(s, x, r0);
             fit_residuals(s, flipped, r1);
@@ -227,6 +231,7 @@ void fit_engine(const measured_set& m, const fit_problem& p, fit_result& out)
         if (!moved)
             break;
     }
+    out.evals += minimise(s, p.max_evals, x);
     fit_candidate(c, x); // the context's angles back at x
 
     // The engine found, and every measurement against it and the design.
@@ -582,9 +587,10 @@ static built_engine correct_candidate(const correct_ctx& c, const std::vector<do
 }
 
 // Sum of squares by BOBYQA (COBYLA for one unknown) in search units, from x,
-// then once more from where it stopped with a smaller first step: a model
-// built far from the optimum stops short of the last digits. x gets the best.
-static int minimise(search& s, int max_evals, std::vector<double>& x)
+// then (with polish) once more from where it stopped with a smaller first
+// step: a model built far from the optimum stops short of the last digits. x
+// gets the best.
+static int minimise(search& s, int max_evals, std::vector<double>& x, bool polish)
 {
     const unsigned n = static_cast<unsigned>(s.x0.size());
     if (n == 0)
@@ -597,6 +603,8 @@ static int minimise(search& s, int max_evals, std::vector<double>& x)
         hi[i] = (s.upper[i] - s.x0[i]) / s.scale[i];
     }
     for (double first : {1.0, 1e-3}) {
+        if (first < 1 && !polish)
+            break;
         nlopt::opt o(n == 1 ? nlopt::LN_COBYLA : nlopt::LN_BOBYQA, n);
         o.set_lower_bounds(lo);
         o.set_upper_bounds(hi);
@@ -747,9 +755,10 @@ static double setting_misfit(const evaluator& ev, int row, int setting, const lo
 }
 
 // Free angle f of engine e when its setting is poorly explained (a sum of
-// squares above its count of measurements): w becomes the scanned angle on the
-// other side of mid gear that explains the setting best. False when the
-// setting is explained, or the other side has no angle where the gear works.
+// squares above FIT_FLAG^2 times its count of measurements): w becomes the
+// scanned angle on the other side of mid gear that explains the setting best.
+// False when the setting is explained, or no angle on the other side explains
+// it better as the engine stands.
 static bool other_side(evaluator& ev, const fit_ctx& c, const built_engine& e, int f, double& w)
 {
     const int fs = c.free_setting[f];
@@ -760,9 +769,12 @@ static bool other_side(evaluator& ev, const fit_ctx& c, const built_engine& e, i
     int rows = 0;
     for (const measurement& m : ev.m->rows)
         rows += m.setting == fs;
-    if (setting_misfit(ev, here, fs, e.loco) <= rows)
+    // Noise alone gives a setting a sum near its count; beyond FIT_FLAG
+    // uncertainties a line on average, it is not explained.
+    const double now = setting_misfit(ev, here, fs, e.loco);
+    if (now <= rows * FIT_FLAG * FIT_FLAG)
         return false;
-    double best = INFINITY;
+    double best = now; // the other side must do better even before the refit
     for (int a = 0; a < here; a++) {
         const double mis = setting_misfit(ev, a, fs, e.loco);
         if ((scan[a] > 0) != (c.angle[fs] > 0) && mis < best) {
@@ -770,5 +782,5 @@ static bool other_side(evaluator& ev, const fit_ctx& c, const built_engine& e, i
             w = scan[a];
         }
     }
-    return best < rows * FIT_ABSENT * FIT_ABSENT;
+    return best < now;
 }
