@@ -147,7 +147,10 @@ bool fit_design(const locodata& design, int criterion, built_engine& out, std::s
     return true;
 }
 
-// Start angles from a scan of the design, then one search over everything.
+// The adjusted quantities placed by the settings of known angle, the free
+// angles by a scan, their sides settled on short searches, then the full
+// search; then the predictions, the standard errors, the pairs not told
+// apart and the verdict.
 void fit_engine(const measured_set& m, const fit_problem& p, fit_result& out)
 {
     assert(p.lower.size() == p.adjust.size() && p.upper.size() == p.adjust.size());
@@ -232,7 +235,6 @@ void fit_engine(const measured_set& m, const fit_problem& p, fit_result& out)
             break;
     }
     out.evals += minimise(s, p.max_evals, x);
-    fit_candidate(c, x); // the context's angles back at x
 
     // The engine found, and every measurement against it and the design.
     out.fitted = fit_candidate(c, x);
@@ -398,8 +400,16 @@ void correct_engine(const measured_set& m, const fit_problem& p, const fit_resul
                 sg = std::min(sg, row.sigma);
             }
         }
+    // The fit's bounds where it had the quantity (--bound included), the
+    // default ones otherwise, moved round the fitted value.
     std::vector<double> lo, hi;
     fit_default_bounds(fit.design.loco, adjust, lo, hi);
+    for (std::size_t i = 0; i < adjust.size(); i++)
+        for (std::size_t j = 0; j < p.adjust.size(); j++)
+            if (p.adjust[j] == adjust[i]) {
+                lo[i] = p.lower[j];
+                hi[i] = p.upper[j];
+            }
     search s{&ev, {}, {}, {}, {}, correct_residuals, &c, {}};
     for (std::size_t i = 0; i < adjust.size(); i++) {
         const double from = adjustable_value(fit.fitted, adjust[i]);

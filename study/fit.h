@@ -131,8 +131,8 @@ struct correct_result {
     double f_before, f_after;                                       // the aim's sum of squares
 };
 
-// The changes of `adjust` (bounds around the fitted values as
-// fit_default_bounds puts them around the design's) that bring the fitted
+// The changes of `adjust` (within bounds as wide as the fit's, or as
+// fit_default_bounds puts them, moved round the fitted values) that bring the fitted
 // engine to the aim: --to design, each measured event as the design gives it at
 // that setting's angle; --to equal, for each setting and each event measured
 // there, front equal to back; each difference weighed by the uncertainty of
