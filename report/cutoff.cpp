@@ -63,7 +63,7 @@ void add_cutoff_command(CLI::App& app)
 static void run_cutoff(const cutoff_options& opt)
 {
     load_loco(opt.loco);
-    auto sg = open_study(opt.ro_criterion);
+    auto sg = open_study(opt.ro_criterion, study_adjust{opt.loco.valve_offset});
     auto rev = std::make_unique<revolution>();
     const int n = static_cast<int>(opt.percent.size());
     std::vector<cut_point> fwd(n), bwd(n);

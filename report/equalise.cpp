@@ -148,6 +148,7 @@ static void run_equalise(const equalise_options& opt)
     std::string why;
     if (!eq_request_options(opt.rq, *x, &eo, &why))
         bad_input(why);
+    eo.adjust.valve_offset = opt.loco.valve_offset;
     progress_line line{isatty(fileno(stderr)) != 0, false};
     eo.progress = progress;
     eo.progress_ctx = &line;

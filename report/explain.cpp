@@ -57,7 +57,7 @@ void add_explain_command(CLI::App& app)
 static void run_explain(const explain_options& opt)
 {
     load_loco(opt.loco);
-    auto sg = open_study(opt.ro_criterion);
+    auto sg = open_study(opt.ro_criterion, study_adjust{opt.loco.valve_offset});
     auto rev = std::make_unique<revolution>();
     auto res = std::make_unique<explain_result>();
     explain_at(*sg, opt.angle, opt.exlap, *rev, *res);

@@ -65,11 +65,16 @@ void add_gear_options(CLI::App* sub, loco_source& src, int& ro_criterion)
         ->transform(whole_number(1, 2));
 }
 
-// Gear options and --exhaust-lap, alike on every study subcommand.
+// Gear options, --exhaust-lap and --valve-offset, alike on every study subcommand.
 void add_study_options(CLI::App* sub, loco_source& src, int& ro_criterion, double& exlap)
 {
     sub->add_option("--exhaust-lap", exlap,
                     "exhaust lap of the valve (length); negative: exhaust clearance")
+        ->capture_default_str()
+        ->transform(finite_length());
+    sub->add_option("--valve-offset", src.valve_offset,
+                    "the valve set this far towards the front of the cylinder from the centre "
+                    "of its ports (length); negative: towards the back")
         ->capture_default_str()
         ->transform(finite_length());
     add_gear_options(sub, src, ro_criterion);

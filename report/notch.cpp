@@ -96,10 +96,10 @@ static void run_notch(const notch_options& opt)
     std::unique_ptr<study_gear> other;
     if (compare) {
         load_loco(opt.compare);
-        other = open_study(opt.ro_criterion);
+        other = open_study(opt.ro_criterion, study_adjust{opt.loco.valve_offset});
     }
     load_loco(opt.loco);
-    auto sg = open_study(opt.ro_criterion);
+    auto sg = open_study(opt.ro_criterion, study_adjust{opt.loco.valve_offset});
     notch_print pr{opt.fmt, length_style_of(*x), 0, 0, {x->pw, other ? other->g.loco.pw : 0},
                    compare};
     pr.angle_decimals = distinct_decimals(angles, LEAST_ANGLE_DECIMALS, MOST_ANGLE_DECIMALS);

@@ -160,10 +160,10 @@ static void run_plot(const plot_options& opt)
     std::unique_ptr<study_gear> other;
     if (compare_given(opt.compare)) {
         load_loco(opt.compare);
-        other = open_study(opt.ro_criterion);
+        other = open_study(opt.ro_criterion, study_adjust{opt.loco.valve_offset});
     }
     load_loco(opt.loco);
-    auto sg = open_study(opt.ro_criterion);
+    auto sg = open_study(opt.ro_criterion, study_adjust{opt.loco.valve_offset});
     plot_result res;
     switch (opt.kind) {
     case plot_kind::ovals:

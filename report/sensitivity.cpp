@@ -83,7 +83,8 @@ static void run_sensitivity(const sensitivity_options& opt)
     const std::vector<double> angles = angles_of(opt);
     std::vector<sens_angle> res;
     gear_fault fault;
-    if (!sensitivity_study(*x, opt.ro_criterion, angles, opt.exlap, res, &fault)) {
+    if (!sensitivity_study(*x, opt.ro_criterion, angles, opt.exlap, res, &fault,
+                           study_adjust{opt.loco.valve_offset})) {
         char why[STATUS_LEN];
         study_fault_text(fault, why, sizeof why);
         std::fprintf(stderr, "walschaerts-report: the gear cannot be set: %s\n", why);
@@ -123,7 +124,7 @@ static std::vector<double> angles_of(const sensitivity_options& opt)
 {
     if (opt.percent.empty())
         return opt.angles.empty() ? std::vector<double>{15, -15} : opt.angles;
-    auto sg = open_study(opt.ro_criterion);
+    auto sg = open_study(opt.ro_criterion, study_adjust{opt.loco.valve_offset});
     std::vector<double> out;
     cut_point missing;
     if (!cutoff_angles(*sg, opt.percent, opt.exlap, out, &missing)) {

@@ -11,10 +11,10 @@
 // --- public routines ---
 
 // Opens the study or ends the run, naming the fault.
-std::unique_ptr<study_gear> open_study(int ro_criterion)
+std::unique_ptr<study_gear> open_study(int ro_criterion, const study_adjust& adj)
 {
     auto sg = std::make_unique<study_gear>();
-    if (!study_open(*sg, *x, ro_criterion)) {
+    if (!study_open(*sg, *x, ro_criterion, adj)) {
         char why[STATUS_LEN];
         study_fault_text(sg->g.fault, why, sizeof why);
         std::fprintf(stderr, "walschaerts-report: the gear cannot be set: %s\n", why);

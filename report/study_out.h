@@ -18,7 +18,7 @@ struct cut_values {
 
 // The study gear of the current record x; a gear that cannot be set is said on
 // standard error and ends the run with status 1.
-std::unique_ptr<study_gear> open_study(int ro_criterion);
+std::unique_ptr<study_gear> open_study(int ro_criterion, const study_adjust& adj = {});
 // "forward" or "backward".
 const char* direction_name(int dir);
 // The values of a point.

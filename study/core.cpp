@@ -21,12 +21,23 @@ static double predict(const double* xg, int k);
 // --- public routines ---
 
 // The setting, the crank side of every whole degree, and the mean valve position.
-bool study_open(study_gear& sg, const locodata& loco, int criterion)
+bool study_open(study_gear& sg, const locodata& loco, int criterion, const study_adjust& adj)
 {
     sg.g = gear_new(loco);
     sg.arm_w = NAN;
-    if (!gear_set(sg.g, criterion))
-        return false;
+    sg.valve_offset = adj.valve_offset;
+    if (std::isnan(adj.b)) {
+        if (!gear_set(sg.g, criterion))
+            return false;
+    } else {
+        if (sg.g.loco.ro == 0 && !gear_ro(sg.g, criterion))
+            return false;
+        gear_fix(sg.g);
+        sg.g.b = adj.b;
+        sg.g.zr = adj.zr;
+        sg.g.wmid = adj.wmid;
+    }
+    sg.g.b += adj.b_offset;
     for (int k = 0; k < REV_N; k++)
         for (int dir = 0; dir < 2; dir++) {
             if (!gear_crank(sg.g, dir ? -k : k))
@@ -39,8 +50,19 @@ bool study_open(study_gear& sg, const locodata& loco, int criterion)
     double x0, x180;
     if (!study_position(sg, 0, 0, NAN, &x0) || !study_position(sg, 0, 180, NAN, &x180))
         return false;
-    sg.mean_valve = (x0 + x180) / 2.0;
+    sg.mean_valve = std::isfinite(adj.mean_valve) ? adj.mean_valve : (x0 + x180) / 2.0;
     return true;
+}
+
+// The design's own setting and mean valve position, carried over.
+study_adjust built_to(const study_gear& design)
+{
+    study_adjust a{};
+    a.mean_valve = design.mean_valve;
+    a.b = design.g.b;
+    a.zr = design.g.zr;
+    a.wmid = design.g.wmid;
+    return a;
 }
 
 // One converged position; whole degrees take their crank side from the table.
@@ -73,7 +95,7 @@ bool study_revolution(study_gear& sg, double w, revolution& rev)
         const double guess = k == 0 ? NAN : predict(rev.xg, k);
         if (!study_position(sg, w, k, guess, &rev.xg[k]))
             return false;
-        rev.v[k] = rev.xg[k] - sg.mean_valve;
+        rev.v[k] = rev.xg[k] - sg.mean_valve - sg.valve_offset;
         rev.p[k] = sg.g.pt.xd;
         rev.die[k] = gear_die(sg.g);
     }
@@ -100,7 +122,7 @@ bool study_between(study_gear& sg, const revolution& rev, double theta, double* 
     double xg;
     if (!study_position(sg, rev.w, theta, guess, &xg))
         return false;
-    *v = xg - sg.mean_valve;
+    *v = xg - sg.mean_valve - sg.valve_offset;
     *p = sg.g.pt.xd;
     return true;
 }

@@ -5,6 +5,8 @@
 // two threads at once.
 #pragma once
 
+#include <cmath>
+
 #include "geometry/linkage.h"
 #include "model/loco.h"
 
@@ -16,10 +18,27 @@ struct crank_side {
     double xb, yb, xd, xc, xo, yo, xr, yr, xz, yz;
 };
 
+// How a built engine departs from its record in ways no dimension says. The
+// valve's ports are centred where mean_valve puts them; the valve stands
+// valve_offset from there towards the front of the cylinder, which in the
+// model frame is towards -x (the crosshead's front dead centre is at -ab, the
+// cylinder lies beyond it, away from the axle).
+// A gear built to another design keeps that design's setting: its return
+// crank's angle b, its link's radius zr and the reverser's mid-gear angle wmid
+// are made parts, not derived again from the built gear's dimensions.
+struct study_adjust {
+    double valve_offset = 0; // valve on its spindle, towards the front (length)
+    double b_offset = 0;     // return crank's error on its shaft, added to b (degrees)
+    double mean_valve = NAN; // the ports' centre; NaN: this gear's own mean valve position
+    double b = NAN, zr = NAN, wmid = NAN; // the setting built to; NaN: this record's own
+};
+
 // A gear ready for studies.
 struct study_gear {
     gear_model g;
-    double mean_valve;        // converged mean valve position (mid gear, dead centres)
+    double mean_valve;        // the ports' centre (this gear's own mean valve position unless
+                              // study_adjust gives another)
+    double valve_offset;      // the valve's shift towards the front (length)
     double arm_w;             // lift-arm angle the arm was placed for (NaN: none yet)
     crank_side ahead[REV_N];  // crank turning forwards, by whole degree
     crank_side astern[REV_N]; // crank turning backwards (crank = -degree)
@@ -37,8 +56,13 @@ struct revolution {
 
 // Sets the gear of `loco` for studies: ro by `criterion` (1 or 2) when the
 // record has 0, the setting, the crank side of every whole degree and the
-// converged mean valve position. False with the fault in sg.g.fault.
-bool study_open(study_gear& sg, const locodata& loco, int criterion);
+// converged mean valve position. False with the fault in sg.g.fault. `adj`
+// turns b by its b_offset before the crank side is tabled, centres the ports
+// where it says and shifts the valve against them.
+bool study_open(study_gear& sg, const locodata& loco, int criterion, const study_adjust& adj = {});
+// The adjustments of a gear built to the design opened in `design`: its ports
+// centred where the design's valve is, its setting the design's, no offset.
+study_adjust built_to(const study_gear& design);
 // The valve position at lift-arm angle w and crank angle theta (degrees, any
 // real, turned in the direction of running), converged to STUDY_ACC, by Newton
 // from `guess` (NaN: from the program's first guess). The gear points of

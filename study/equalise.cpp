@@ -59,7 +59,7 @@ void equalise(const locodata& loco, const eq_options& opt, eq_result& out)
     auto rev = std::make_unique<revolution>();
     eq_work w{&opt, loco, sg.get(), rev.get(), {}, {}, 0, 0, 0, 0, 0, {}, {}, false, {}};
     // ro computed once by the criterion when the record has 0, then held.
-    if (study_open(*sg, loco, opt.criterion))
+    if (study_open(*sg, loco, opt.criterion, opt.adjust))
         w.base = sg->g.loco;
     out.before = w.base;
     out.after = w.base;
@@ -159,7 +159,7 @@ static bool score(eq_work& w, const locodata& rec, std::vector<cut_point>& rows,
                   char* why)
 {
     const eq_options& opt = *w.opt;
-    if (!study_open(*w.sg, rec, opt.criterion)) {
+    if (!study_open(*w.sg, rec, opt.criterion, opt.adjust)) {
         char fault[FAULT_LEN];
         study_fault_text(w.sg->g.fault, fault, sizeof fault);
         std::snprintf(why, STATUS_LEN, "the gear cannot be set: %s", fault);

@@ -52,6 +52,7 @@ struct eq_options {
     // When set and it becomes true, the search stops before its next
     // evaluation and the best point so far is returned (nullptr: runs out).
     const std::atomic<bool>* cancel = nullptr;
+    study_adjust adjust{}; // every candidate's gear is opened with it
 };
 
 // The outcome. The target points are in the order: each target forward, then

@@ -22,8 +22,8 @@ struct step_events {
 // --- internal declarations ---
 
 static void dimension_row(study_gear& sg, revolution& rev, const locodata& base, int criterion,
-                          int dim, const std::vector<double>& angles, double exlap,
-                          std::vector<sens_angle>& out, std::vector<step_events>& at);
+                          const study_adjust& adj, int dim, const std::vector<double>& angles,
+                          double exlap, std::vector<sens_angle>& out, std::vector<step_events>& at);
 static sens_entry derivative(const step_events* s, int e, double h);
 
 // --- public routines ---
@@ -49,11 +49,12 @@ void sens_events(const notch_result& r, double* ev, bool* has)
 
 // The gear as it stands, then four perturbed gears per dimension.
 bool sensitivity_study(const locodata& loco, int criterion, const std::vector<double>& angles,
-                       double exlap, std::vector<sens_angle>& out, gear_fault* fault)
+                       double exlap, std::vector<sens_angle>& out, gear_fault* fault,
+                       const study_adjust& adj)
 {
     auto sg = std::make_unique<study_gear>();
     auto rev = std::make_unique<revolution>();
-    if (!study_open(*sg, loco, criterion)) {
+    if (!study_open(*sg, loco, criterion, adj)) {
         *fault = sg->g.fault;
         return false;
     }
@@ -70,7 +71,7 @@ bool sensitivity_study(const locodata& loco, int criterion, const std::vector<do
     }
     std::vector<step_events> at(angles.size() * STEPS);
     for (int dim = 0; dim < DIMENSIONS; dim++)
-        dimension_row(*sg, *rev, base, criterion, dim, angles, exlap, out, at);
+        dimension_row(*sg, *rev, base, criterion, adj, dim, angles, exlap, out, at);
     return true;
 }
 
@@ -92,15 +93,15 @@ std::vector<int> imbalance_ranking(const sens_angle& s)
 
 // The derivatives of every event by one dimension, at every angle.
 static void dimension_row(study_gear& sg, revolution& rev, const locodata& base, int criterion,
-                          int dim, const std::vector<double>& angles, double exlap,
-                          std::vector<sens_angle>& out, std::vector<step_events>& at)
+                          const study_adjust& adj, int dim, const std::vector<double>& angles,
+                          double exlap, std::vector<sens_angle>& out, std::vector<step_events>& at)
 {
     double locodata::*m = dimension_at(dim).member;
     const double h = SENS_STEP * std::fmax(std::fabs(base.*m), 1.0);
     for (int st = 0; st < STEPS; st++) {
         locodata trial = base;
         trial.*m = base.*m + STEP_OF[st] * h;
-        const bool set = study_open(sg, trial, criterion);
+        const bool set = study_open(sg, trial, criterion, adj);
         for (std::size_t a = 0; a < angles.size(); a++) {
             step_events& s = at[a * STEPS + st];
             notch_result r{};

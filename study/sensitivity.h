@@ -56,9 +56,10 @@ void sens_events(const notch_result& r, double* ev, bool* has);
 // is studied at the ro the criterion gives, held fixed). An angle where the
 // gear as it stands fails keeps that failure in its status once, and its
 // entries are unstudied. False, with the fault, when the gear as it stands
-// cannot be set.
+// cannot be set. Every gear, perturbed or not, is opened with `adj`.
 bool sensitivity_study(const locodata& loco, int criterion, const std::vector<double>& angles,
-                       double exlap, std::vector<sens_angle>& out, gear_fault* fault);
+                       double exlap, std::vector<sens_angle>& out, gear_fault* fault,
+                       const study_adjust& adj = {});
 // The dimensions with a reliable derivative of the cut-off imbalance at one
 // angle, the largest |derivative| first (ties in the record's order).
 std::vector<int> imbalance_ranking(const sens_angle& s);

@@ -37,6 +37,9 @@ TEST(ReportHelp, NamesEachValueByWhatItIs)
         const char* value; // as --help shows it, default included
     } cases[] = {
         {{"notch"}, "--exhaust-lap", "LENGTH=0"},
+        {{"notch"}, "--valve-offset", "LENGTH=0"},
+        {{"equalise"}, "--valve-offset", "LENGTH=0"},
+        {{"fit"}, "--measured", "FILE"},
         {{"notch"}, "--from", "ANGLE=-30"},
         {{"notch"}, "--step", "DEGREES=1"},
         {{"notch"}, "--angles", "ANGLE,..."},
