@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -43,21 +44,40 @@ studio_model::~studio_model()
     wait_workers();
 }
 
-// Everything follows from the design: the gear, the angle's results, the range.
+// Everything follows from the design: the gear, the angle's results, the
+// range, the bars; a gear that cannot be set leaves the last good one on show.
 std::uint64_t studio_model::set_loco(const locodata& loco)
 {
     loco_ = loco;
     stop_workers();
     generation_++;
     newest_->store(generation_);
-    gear_ok_ = study_open(*sg_, loco_, criterion_);
-    gear_fault_ = gear_ok_ ? studio_fault{} : fault_of(sg_->g.fault);
+    auto trial = std::make_unique<study_gear>();
+    design_ok_ = study_open(*trial, loco_, criterion_);
+    design_fault_ = design_ok_ ? studio_fault{} : fault_of(trial->g.fault);
+    if (!design_ok_ && gear_ok_) {
+        if (on_angle)
+            on_angle();
+        return generation_;
+    }
+    sg_ = std::move(trial);
+    shown_ = loco_;
+    gear_ok_ = design_ok_;
+    gear_fault_ = design_fault_;
     compute_angle();
     if (gear_ok_)
         start_workers(generation_);
     else
         accept(range_results{generation_, {}, {}}); // nothing to compute: an empty range, current
+    request_bars();
     return generation_;
+}
+
+void studio_model::set_title(const char* title)
+{
+    std::snprintf(loco_.name, NAME_LEN, "%s", title);
+    if (design_ok_)
+        std::snprintf(shown_.name, NAME_LEN, "%s", title);
 }
 
 // The quadrant's ends bound the angle.
@@ -67,6 +87,7 @@ void studio_model::set_angle(double w)
         return;
     angle_ = std::clamp(w, -QUADRANT_LIMIT, QUADRANT_LIMIT);
     compute_angle();
+    request_bars();
 }
 
 void studio_model::set_crank(double c)
@@ -126,7 +147,7 @@ int studio_model::steam_side() const
 {
     if (!events_->solved)
         return 0;
-    const valve_motion vm{rev_->v, rev_->p, nullptr, nullptr, loco_.ab};
+    const valve_motion vm{rev_->v, rev_->p, nullptr, nullptr, shown_.ab};
     return front_side(vm);
 }
 
@@ -141,10 +162,54 @@ bool studio_model::accept(range_results r)
     return true;
 }
 
+// One bars request at a time: a newer one waits for the running one to end.
+bool studio_model::accept_bars(sensitivity_bars b)
+{
+    bars_running_ = false;
+    const bool current = b.generation == bars_gen_;
+    if (current) {
+        bars_ = std::move(b);
+        if (on_bars)
+            on_bars();
+    }
+    if (bars_pending_)
+        start_bars();
+    return current;
+}
+
+void studio_model::enable_bars()
+{
+    bars_on_ = true;
+    request_bars();
+}
+
 void studio_model::wait_workers()
 {
     join_all(workers_);
     join_all(retired_);
+    if (bars_worker_.joinable())
+        bars_worker_.join();
+}
+
+// The cut-off imbalance's row of the sensitivity study at one angle.
+sensitivity_bars bars_at(const locodata& loco, int criterion, double w, std::uint64_t generation)
+{
+    sensitivity_bars b;
+    b.generation = generation;
+    b.w = w;
+    for (sens_entry& e : b.d)
+        e = {sens_state::unstudied, 0};
+    std::vector<sens_angle> out;
+    gear_fault f;
+    if (!sensitivity_study(loco, criterion, {w}, 0, out, &f)) {
+        b.status = fault_of(f).text;
+        return b;
+    }
+    b.studied = out[0].solved;
+    b.status = out[0].status;
+    for (int i = 0; i < DIMENSIONS; i++)
+        b.d[i] = out[0].d[i][SE_CUT_IMBALANCE];
+    return b;
 }
 
 // The gear's reason without its line end, and where, as the studies say it.
@@ -182,6 +247,32 @@ void studio_model::compute_angle()
     }
     if (on_angle)
         on_angle();
+}
+
+// A request while one runs waits for it; only the newest waiting one runs.
+void studio_model::request_bars()
+{
+    if (!bars_on_)
+        return;
+    bars_gen_++;
+    if (bars_running_)
+        bars_pending_ = true;
+    else
+        start_bars();
+}
+
+// The bars of the design on show at the current angle, on their own thread.
+void studio_model::start_bars()
+{
+    if (bars_worker_.joinable())
+        bars_worker_.join(); // it has posted its result: it is ending
+    bars_running_ = true;
+    bars_pending_ = false;
+    bars_worker_ = std::thread(
+        [this, loco = shown_, crit = criterion_, w = angle_, gen = bars_gen_, post = post_] {
+            auto b = std::make_shared<sensitivity_bars>(bars_at(loco, crit, w, gen));
+            post([this, b] { accept_bars(std::move(*b)); });
+        });
 }
 
 // Two workers, one per direction of running, each on its own copy of the gear.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "plot/plots.h"
 #include "studio/model.h"
 
+class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QTableWidget;
@@ -110,4 +112,80 @@ class PlotView : public QWidget
     plot_view view_;
     QString message_;
     bool dirty_ = true;
+};
+
+// One dimension's sensitivity: a bar signed as the cut-off imbalance moves
+// when the dimension grows, its length against the largest of the design's;
+// a mark and words instead where the study has no reliable number.
+class SensitivityBar : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit SensitivityBar(QWidget* parent = nullptr);
+    // scale: the largest |per_unit| of the bars shown together; grey when stale.
+    void set(const sens_entry& e, double scale, bool stale);
+    QSize sizeHint() const override { return {70, 14}; }
+    const sens_entry& entry() const { return e_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    sens_entry e_{sens_state::unstudied, 0};
+    double scale_ = 0;
+    bool stale_ = true;
+};
+
+// The design's dimensions: the valve kind and the 21 dimensions in the
+// record's unit, each with its meaning as a tooltip, its step a power of ten
+// of the stroke, and its sensitivity bar.
+class DimensionsView : public QWidget
+{
+    Q_OBJECT
+  public:
+    explicit DimensionsView(studio_model& m, QWidget* parent = nullptr);
+    // The design's values into the boxes (no edit is sent for them).
+    void refresh();
+    // The model's bars into the bars.
+    void refresh_bars();
+    // A red frame and the words on field `dim` (KIND_FIELD: the valve kind;
+    // NO_FIELD clears every mark).
+    void mark(int dim, const QString& why);
+    static constexpr int KIND_FIELD = -1, NO_FIELD = -2;
+    QDoubleSpinBox* box(int dim) const { return boxes_[dim]; }
+    QComboBox* kind() const { return kind_; }
+    SensitivityBar* bar(int dim) const { return bars_[dim]; }
+    QLabel* bars_note() const { return note_; }
+    std::function<void(int, double)> on_edit; // dimension `dim` typed or stepped to a value
+    std::function<void(int)> on_kind;         // +1 piston, -1 slide chosen
+
+  private:
+    void set_steps();
+    studio_model& m_;
+    QComboBox* kind_;
+    QDoubleSpinBox* boxes_[DIMENSIONS];
+    SensitivityBar* bars_[DIMENSIONS];
+    QString tips_[DIMENSIONS];
+    QLabel* note_;
+    double stroke_ = 0; // the steps were chosen for this stroke
+};
+
+// The command line: a one-line field whose Up and Down walk through the
+// commands given before, RETURN hands the line over, ESC leaves it.
+class CommandLine : public QLineEdit
+{
+    Q_OBJECT
+  public:
+    explicit CommandLine(QWidget* parent = nullptr);
+    std::function<bool(const QString&)> on_command; // true: done, the field is cleared
+    std::function<void()> on_leave;
+    const QStringList& history() const { return history_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+  private:
+    QStringList history_;
+    int at_ = 0; // in history_; its size: the line being typed
+    QString typed_;
 };
