@@ -11,7 +11,6 @@
 #include "model/loco.h"
 #include "model/record.h"
 #include "tests/support/files.h"
-#include "tests/support/locos.h"
 #include "tests/support/tool_run.h"
 
 namespace
@@ -42,7 +41,7 @@ TEST(StudioScript, CommandsEditExportAndSave)
                     "export valve valve.png\n"
                     "save Script_1\n"
                     "kind piston\n");
-    write_loco_file("start.loco", builtin_loco());
+    spit("start.loco", format_record(builtin_loco()));
     const tool_run run = run_studio({"--loco", "start.loco", "--script", "run.txt", "--state-out",
                                      "state.json", "--quit"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -68,7 +67,7 @@ TEST(StudioScript, CommandsEditExportAndSave)
     // the report, given the same loco, writes the same bytes
     locodata edited = builtin_loco();
     edited.es = 780;
-    write_loco_file("edited.loco", edited);
+    spit("edited.loco", format_record(edited));
     const tool_run csv = run_report(
         {"notch", "--csv", "--loco", "edited.loco", "--from", "-40", "--to", "40", "--step", "1"});
     ASSERT_EQ(csv.status, 0) << csv.err;
@@ -108,7 +107,7 @@ TEST(StudioScript, ARefusedLineNamesItselfAndEndsTheRun)
         SCOPED_TRACE(c.text);
         temp_cwd dir;
         spit("bad.txt", c.text);
-        write_loco_file("start.loco", builtin_loco());
+        spit("start.loco", format_record(builtin_loco()));
         const tool_run run = run_studio({"--loco", "start.loco", "--script", "bad.txt",
                                          "--state-out", "state.json", "--quit"});
         EXPECT_EQ(run.status, 2);
