@@ -90,8 +90,7 @@ bool parse_command(const std::string& line, studio_command* out, std::string* wh
             return false;
         }
         plot_format fmt;
-        if (c.what == export_kind::table ? !ends_with(w[2], ".csv")
-                                         : !plot_format_of(w[2], &fmt)) {
+        if (c.what == export_kind::table ? !ends_with(w[2], ".csv") : !plot_format_of(w[2], &fmt)) {
             *why = "export " + w[1] + " writes " +
                    (c.what == export_kind::table ? std::string(".csv")
                                                  : std::string(PLOT_EXTENSIONS)) +

@@ -27,8 +27,7 @@ static bool write_whole(const std::string& path, const std::string& text, std::s
 // --- public routines ---
 
 // The gear is opened for the file alone, so that no view's state enters it.
-bool export_design(const locodata& loco, int criterion, const export_request& r,
-                   std::string* why)
+bool export_design(const locodata& loco, int criterion, const export_request& r, std::string* why)
 {
     auto sg = std::make_unique<study_gear>();
     if (!study_open(*sg, loco, criterion)) {

@@ -20,5 +20,4 @@ struct export_request {
 
 // Writes the file (whole or not at all); false with *why in words. The gear
 // of `loco` is set anew, by `criterion` where the record has no ro.
-bool export_design(const locodata& loco, int criterion, const export_request& r,
-                   std::string* why);
+bool export_design(const locodata& loco, int criterion, const export_request& r, std::string* why);

@@ -1,7 +1,12 @@
 // The studio's model: the current angle's results at once, the range on two workers.
 #include "studio/model.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,7 +29,8 @@ static void run_half(const study_gear& sg0, int dir, std::shared_ptr<range_job> 
                      std::shared_ptr<std::atomic<std::uint64_t>> newest, std::uint64_t gen,
                      const post_fn& post, studio_model* model);
 static double wrap360(double c);
-static void join_all(std::vector<std::thread>& threads);
+static void yield_to_ui();
+template <class T> static void join_all(std::vector<T>& threads);
 
 // --- public routines ---
 
@@ -270,6 +276,7 @@ void studio_model::start_bars()
     bars_pending_ = false;
     bars_worker_ = std::thread(
         [this, loco = shown_, crit = criterion_, w = angle_, gen = bars_gen_, post = post_] {
+            yield_to_ui();
             auto b = std::make_shared<sensitivity_bars>(bars_at(loco, crit, w, gen));
             post([this, b] { accept_bars(std::move(*b)); });
         });
@@ -280,19 +287,34 @@ void studio_model::start_workers(std::uint64_t gen)
 {
     auto job = std::make_shared<range_job>();
     job->result.generation = gen;
-    for (int dir : {1, -1})
-        workers_.emplace_back(run_half, *sg_, dir, job, newest_, gen, post_, this);
+    for (int dir : {1, -1}) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        workers_.push_back(
+            {std::thread([sg = *sg_, dir, job, newest = newest_, gen, post = post_, this, done] {
+                 run_half(sg, dir, job, newest, gen, post, this);
+                 done->store(true);
+             }),
+             done});
+    }
 }
 
-// Workers of an older request give up at their next angle; they are joined
-// later, so that a new request never waits for an old one to notice.
+// Workers of an older request give up at their next angle (or after a
+// cut-off search); only those that have returned are joined here, so that a
+// new request never waits for an old one to notice.
 void studio_model::stop_workers()
 {
     newest_->store(generation_ + 1); // no request has this one yet
-    for (std::thread& t : workers_)
+    for (worker_thread& t : workers_)
         retired_.push_back(std::move(t));
     workers_.clear();
-    constexpr std::size_t RETIRED_MAX = 8; // threads let run out before they are joined
+    std::vector<worker_thread> running;
+    for (worker_thread& t : retired_)
+        if (t.done->load())
+            t.t.join();
+        else
+            running.push_back(std::move(t));
+    retired_ = std::move(running);
+    constexpr std::size_t RETIRED_MAX = 32; // a backstop: threads let run out before waiting
     if (retired_.size() > RETIRED_MAX)
         join_all(retired_);
 }
@@ -302,6 +324,7 @@ static void run_half(const study_gear& sg0, int dir, std::shared_ptr<range_job> 
                      std::shared_ptr<std::atomic<std::uint64_t>> newest, std::uint64_t gen,
                      const post_fn& post, studio_model* model)
 {
+    yield_to_ui();
     auto sg = std::make_unique<study_gear>(sg0);
     auto rev = std::make_unique<revolution>();
     const int n = static_cast<int>(std::lround(QUADRANT_LIMIT / CURVE_STEP));
@@ -338,6 +361,18 @@ static void run_half(const study_gear& sg0, int dir, std::shared_ptr<range_job> 
     post([model, job] { model->accept(std::move(job->result)); });
 }
 
+// A worker runs at a lower priority than the thread that paints: on two cores
+// three workers would otherwise take turns with it and stretch its frames.
+static void yield_to_ui()
+{
+    constexpr int WORKER_NICE = 5; // added to the process's nice value, this thread only
+    const int tid = static_cast<int>(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), now + WORKER_NICE);
+}
+
 // Into [0, 360).
 static double wrap360(double c)
 {
@@ -346,10 +381,10 @@ static double wrap360(double c)
 }
 
 // Every thread of the list, finished.
-static void join_all(std::vector<std::thread>& threads)
+template <class T> static void join_all(std::vector<T>& threads)
 {
-    for (std::thread& t : threads)
-        if (t.joinable())
-            t.join();
+    for (T& t : threads)
+        if (t.t.joinable())
+            t.t.join();
     threads.clear();
 }

@@ -60,9 +60,9 @@ struct range_results {
 // unit of each dimension, from the sensitivity study.
 struct sensitivity_bars {
     std::uint64_t generation = 0;
-    double w = 0;                 // lift-arm angle (degrees)
-    bool studied = false;         // false: the gear fails here or cannot be set (see status)
-    std::string status;           // "ok" or the gear's words
+    double w = 0;                  // lift-arm angle (degrees)
+    bool studied = false;          // false: the gear fails here or cannot be set (see status)
+    std::string status;            // "ok" or the gear's words
     sens_entry d[DIMENSIONS] = {}; // percent of the stroke per unit of the dimension
 };
 
@@ -183,8 +183,13 @@ class studio_model
     range_results range_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<std::atomic<std::uint64_t>> newest_; // shared with the workers
-    std::vector<std::thread> workers_;                   // of the newest request
-    std::vector<std::thread> retired_;                   // of older ones, running out
+    // A worker and whether it has returned (so that joining it cannot wait).
+    struct worker_thread {
+        std::thread t;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<worker_thread> workers_; // of the newest request
+    std::vector<worker_thread> retired_; // of older ones, running out
     bool bars_on_ = false, bars_running_ = false, bars_pending_ = false;
     std::uint64_t bars_gen_ = 0;
     sensitivity_bars bars_;

@@ -1,16 +1,18 @@
 // The studio's views.
 #include "studio/views.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -39,10 +41,11 @@ static constexpr double FIT_MARGIN = 0.06;   // of the figure's extent, round it
 static constexpr int FIT_SAMPLES = 12;       // crank angles the extent is taken over
 static constexpr double WHEEL_STEP = 0.5;    // degrees of lift-arm per wheel notch
 static constexpr double STRIP_PAD = 24;      // pixels each side of the quadrant
-static constexpr int STEP_BELOW_STROKE = 3; // a dimension's step: the stroke's power of ten less this
-static constexpr int MOST_DECIMALS = 6;     // the data file's own (it writes %f)
-static const QColor BAR_UP(0, 114, 178);    // a dimension that raises front - back cut-off
-static const QColor BAR_DOWN(213, 94, 0);   // one that lowers it
+static constexpr int STEP_BELOW_STROKE =
+    3;                                    // a dimension's step: the stroke's power of ten less this
+static constexpr int MOST_DECIMALS = 6;   // the data file's own (it writes %f)
+static const QColor BAR_UP(0, 114, 178);  // a dimension that raises front - back cut-off
+static const QColor BAR_DOWN(213, 94, 0); // one that lowers it
 static const char* const FAULT_FRAME = "QDoubleSpinBox, QComboBox { border: 2px solid #cc1a1a; }";
 
 // The table's rows: a column of the notch row each.
@@ -413,11 +416,17 @@ void EventsView::refresh()
 
 // --- PlotView ---
 
-PlotView::PlotView(render_fn render, overlay_fn overlay, QWidget* parent)
-    : QWidget(parent), render_(std::move(render)), overlay_(std::move(overlay))
+PlotView::PlotView(prepare_fn prepare, overlay_fn overlay, QWidget* parent)
+    : QWidget(parent), prepare_(std::move(prepare)), overlay_(std::move(overlay))
 {
     setMinimumSize(240, 160);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+PlotView::~PlotView()
+{
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void PlotView::invalidate()
@@ -426,24 +435,60 @@ void PlotView::invalidate()
     update();
 }
 
-// cairo's ARGB32 is QImage's premultiplied ARGB32: the plot draws straight into the image.
-void PlotView::paintEvent(QPaintEvent*)
+// A drawing at the widget's size; the one before has posted its image.
+void PlotView::start()
 {
-    if (dirty_ || image_.size() != size()) {
-        image_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-        image_.fill(Qt::white);
+    if (worker_.joinable())
+        worker_.join();
+    dirty_ = false;
+    running_ = true;
+    const std::uint64_t gen = ++gen_;
+    render_fn render = prepare_();
+    const QSize size = this->size();
+    QPointer<PlotView> self(this);
+    worker_ = std::thread([self, gen, render = std::move(render), size] {
+        // cairo's ARGB32 is QImage's premultiplied ARGB32: the plot draws straight into the image
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
         cairo_surface_t* s = cairo_image_surface_create_for_data(
-            image_.bits(), CAIRO_FORMAT_ARGB32, image_.width(), image_.height(),
-            static_cast<int>(image_.bytesPerLine()));
-        const plot_result res = render_(s);
+            image.bits(), CAIRO_FORMAT_ARGB32, image.width(), image.height(),
+            static_cast<int>(image.bytesPerLine()));
+        plot_result res = render(s);
         cairo_surface_destroy(s);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, gen, image = std::move(image), res = std::move(res)]() mutable {
+                if (self)
+                    self->finished(gen, std::move(image), std::move(res));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// The newest image on show; an invalidation meanwhile draws again.
+void PlotView::finished(std::uint64_t gen, QImage image, plot_result res)
+{
+    running_ = false;
+    if (gen == gen_) {
+        image_ = std::move(image);
         view_ = res.view;
         message_ = res.fault == plot_fault::none ? QString() : QString::fromStdString(res.message);
         if (res.fault != plot_fault::none)
             view_.set = false;
-        dirty_ = false;
     }
+    if (image_.size() != size())
+        dirty_ = true;
+    update();
+}
+
+void PlotView::paintEvent(QPaintEvent*)
+{
+    if ((dirty_ || image_.size() != size()) && !running_)
+        start();
     QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    if (image_.isNull())
+        return;
     p.drawImage(0, 0, image_);
     if (!message_.isEmpty()) {
         p.fillRect(rect(), Qt::white);
@@ -452,7 +497,7 @@ void PlotView::paintEvent(QPaintEvent*)
                    "Nothing to draw " + message_);
         return;
     }
-    if (view_.set && overlay_) {
+    if (view_.set && overlay_ && image_.size() == size()) {
         p.setRenderHint(QPainter::Antialiasing);
         overlay_(p, view_);
     }
@@ -615,13 +660,18 @@ void DimensionsView::refresh_bars()
     note_->setText(note);
 }
 
+// Style sheets are costly to apply: only a field whose frame changes gets one.
 void DimensionsView::mark(int dim, const QString& why)
 {
+    const auto frame = [](QWidget* w, bool on) {
+        if (w->styleSheet().isEmpty() == on)
+            w->setStyleSheet(on ? FAULT_FRAME : "");
+    };
     for (int i = 0; i < DIMENSIONS; i++) {
-        boxes_[i]->setStyleSheet(i == dim ? FAULT_FRAME : "");
+        frame(boxes_[i], i == dim);
         boxes_[i]->setToolTip(i == dim ? why.toHtmlEscaped() + "<hr>" + tips_[i] : tips_[i]);
     }
-    kind_->setStyleSheet(dim == KIND_FIELD ? FAULT_FRAME : "");
+    frame(kind_, dim == KIND_FIELD);
 }
 
 // --- CommandLine ---

@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <thread>
 
 #include "plot/plots.h"
 #include "studio/model.h"
@@ -89,29 +91,42 @@ class EventsView : public QWidget
 };
 
 // A plot of the plot layer drawn into an image the widget shows, with marks
-// drawn over it; drawn again only when invalidated or resized.
+// drawn over it. The drawing (tens of milliseconds) runs on a thread of its
+// own, one at a time, on copies of what it needs; until it is done the last
+// image stays on show, and a drawing overtaken by an invalidation is drawn
+// again once it ends, so the UI thread never waits for cairo.
 class PlotView : public QWidget
 {
     Q_OBJECT
   public:
+    // Draws on any thread, from what the preparation copied.
     using render_fn = std::function<plot_result(cairo_surface_t*)>;
+    // On the UI thread: copies what the drawing needs and returns it.
+    using prepare_fn = std::function<render_fn()>;
     using overlay_fn = std::function<void(QPainter&, const plot_view&)>;
-    PlotView(render_fn render, overlay_fn overlay, QWidget* parent = nullptr);
+    PlotView(prepare_fn prepare, overlay_fn overlay, QWidget* parent = nullptr);
+    ~PlotView() override; // waits for a drawing under way
     void invalidate();
     std::function<void(double)> on_click; // the data x clicked
     const plot_view& view() const { return view_; }
+    // Whether a drawing is under way or due (the image on show is not the newest).
+    bool drawing() const { return running_ || dirty_; }
 
   protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;
 
   private:
-    render_fn render_;
+    void start();
+    void finished(std::uint64_t gen, QImage image, plot_result res);
+    prepare_fn prepare_;
     overlay_fn overlay_;
     QImage image_;
     plot_view view_;
     QString message_;
-    bool dirty_ = true;
+    bool dirty_ = true, running_ = false;
+    std::uint64_t gen_ = 0; // of the newest drawing started
+    std::thread worker_;
 };
 
 // One dimension's sensitivity: a bar signed as the cut-off imbalance moves

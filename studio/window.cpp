@@ -12,8 +12,8 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSaveFile>
-#include <QStatusBar>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextStream>
 #include <QToolBar>
@@ -104,8 +104,8 @@ StudioWindow::StudioWindow(const loco_found& start, std::string state_out, QWidg
     model_->on_angle = [this] { angle_changed(); };
     model_->on_range = [this] { range_changed(); };
     model_->on_bars = [this] { bars_changed(); };
-    data_path_ = QString::fromStdString(start.data_path.empty() ? STUDIO_DATA_FILE
-                                                                : start.data_path);
+    data_path_ =
+        QString::fromStdString(start.data_path.empty() ? STUDIO_DATA_FILE : start.data_path);
     connect(&undo_, &QUndoStack::cleanChanged, this,
             [this](bool clean) { setWindowModified(!clean); });
     timer_.setInterval(FRAME_MS);
@@ -311,8 +311,7 @@ bool StudioWindow::save_design(const QString& title, const QString& file, QStrin
                 .arg(title)
                 .arg(at.number)
                 .arg(path,
-                     at.ahead_of_unread ? " (ahead of a part of the file that cannot be read)"
-                                        : "",
+                     at.ahead_of_unread ? " (ahead of a part of the file that cannot be read)" : "",
                      offer);
     statusBar()->showMessage(*said, MESSAGE_MS);
     return true;
@@ -351,9 +350,9 @@ void StudioWindow::show_design(const locodata& loco, int field, const QString& w
         statusBar()->showMessage(what, MESSAGE_MS);
         return;
     }
-    const QString why = "the gear cannot be set: " +
-                        QString::fromStdString(model_->design_fault().text) +
-                        "; the results on show are the last good design's (Undo returns to it)";
+    const QString why =
+        "the gear cannot be set: " + QString::fromStdString(model_->design_fault().text) +
+        "; the results on show are the last good design's (Undo returns to it)";
     dims_->mark(field, why);
     statusBar()->showMessage(what + ": " + why, MESSAGE_MS);
 }
@@ -479,16 +478,19 @@ void StudioWindow::build_docks()
     QDockWidget* ev = dock("Events", events_, Qt::RightDockWidgetArea);
 
     notch_ = new PlotView(
-        [this](cairo_surface_t* s) {
+        [this]() -> PlotView::render_fn {
             const range_results& r = model_->range();
-            if (!model_->gear_ok() || r.rows.empty())
-                return plot_result{plot_fault::nothing_solved,
-                                   model_->gear_ok() ? "yet: the curves are being computed"
-                                                     : "(the gear cannot be set)",
-                                   {},
-                                   {}};
-            plot_target t{"", plot_format::png, 0, 0, s};
-            return plot_notch_rows(model_->loco(), r.rows, 0, t);
+            if (!model_->gear_ok() || r.rows.empty()) {
+                const std::string why = model_->gear_ok() ? "yet: the curves are being computed"
+                                                          : "(the gear cannot be set)";
+                return [why](cairo_surface_t*) {
+                    return plot_result{plot_fault::nothing_solved, why, {}, {}};
+                };
+            }
+            return [loco = model_->shown_loco(), rows = r.rows](cairo_surface_t* s) {
+                plot_target t{"", plot_format::png, 0, 0, s};
+                return plot_notch_rows(loco, rows, 0, t);
+            };
         },
         [this](QPainter& p, const plot_view& v) {
             const double x = v.x + (model_->angle() - v.x_lo) / (v.x_hi - v.x_lo) * v.w;
@@ -506,11 +508,16 @@ void StudioWindow::build_docks()
         return model_->angle() < 0 ? std::fmod(360.0 - c, 360.0) : c;
     };
     valve_ = new PlotView(
-        [this](cairo_surface_t* s) {
-            plot_target t{"", plot_format::png, 0, 0, s};
+        [this]() -> PlotView::render_fn {
             if (!model_->gear_ok())
-                return plot_result{plot_fault::unassembled, model_->gear_fault().text, {}, {}};
-            return plot_valve(model_->gear(), model_->angle(), 0, t);
+                return [why = model_->gear_fault().text](cairo_surface_t*) {
+                    return plot_result{plot_fault::unassembled, why, {}, {}};
+                };
+            auto sg = std::make_shared<study_gear>(model_->gear());
+            return [sg, w = model_->angle()](cairo_surface_t* s) {
+                plot_target t{"", plot_format::png, 0, 0, s};
+                return plot_valve(*sg, w, 0, t);
+            };
         },
         [theta_of](QPainter& p, const plot_view& v) {
             const double x = v.x + (theta_of() - v.x_lo) / (v.x_hi - v.x_lo) * v.w;
@@ -519,14 +526,19 @@ void StudioWindow::build_docks()
         },
         this);
     ovals_ = new PlotView(
-        [this](cairo_surface_t* s) {
-            plot_target t{"", plot_format::png, 0, 0, s};
+        [this]() -> PlotView::render_fn {
             if (!model_->gear_ok())
-                return plot_result{plot_fault::unassembled, model_->gear_fault().text, {}, {}};
-            plot_result r = plot_ovals(model_->gear(), {model_->angle()}, t);
-            if (r.fault == plot_fault::none && !r.notes.empty())
-                r = {plot_fault::unassembled, r.notes[0], {}, {}};
-            return r;
+                return [why = model_->gear_fault().text](cairo_surface_t*) {
+                    return plot_result{plot_fault::unassembled, why, {}, {}};
+                };
+            auto sg = std::make_shared<study_gear>(model_->gear());
+            return [sg, w = model_->angle()](cairo_surface_t* s) {
+                plot_target t{"", plot_format::png, 0, 0, s};
+                plot_result r = plot_ovals(*sg, {w}, t);
+                if (r.fault == plot_fault::none && !r.notes.empty())
+                    r = {plot_fault::unassembled, r.notes[0], {}, {}};
+                return r;
+            };
         },
         [this](QPainter& p, const plot_view& v) {
             double val, pos;
@@ -719,8 +731,8 @@ void StudioWindow::write_state()
         return;
     state_written_ = true;
     std::ofstream out(state_out_, std::ios::binary | std::ios::trunc);
-    out << studio_state(*model_, history()).dump(2, ' ', false,
-                                      nlohmann::ordered_json::error_handler_t::replace)
+    out << studio_state(*model_, history())
+               .dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
         << '\n';
     out.close();
     if (!out)

@@ -42,8 +42,8 @@ TEST(StudioScript, CommandsEditExportAndSave)
                     "save Script_1\n"
                     "kind piston\n");
     spit("start.loco", format_record(builtin_loco()));
-    const tool_run run = run_studio({"--loco", "start.loco", "--script", "run.txt", "--state-out",
-                                     "state.json", "--quit"});
+    const tool_run run = run_studio(
+        {"--loco", "start.loco", "--script", "run.txt", "--state-out", "state.json", "--quit"});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto state = nlohmann::json::parse(slurp("state.json"));
     EXPECT_EQ(state["loco"]["es"], 780);
@@ -83,7 +83,8 @@ TEST(StudioScript, CommandsEditExportAndSave)
         ASSERT_EQ(p.status, 0) << p.err;
         const std::string theirs = plots[i].back();
         EXPECT_FALSE(slurp(mine[i]).empty()) << mine[i];
-        EXPECT_TRUE(slurp(mine[i]) == slurp(theirs.c_str())) << mine[i] << " differs from " << theirs;
+        EXPECT_TRUE(slurp(mine[i]) == slurp(theirs.c_str()))
+            << mine[i] << " differs from " << theirs;
     }
 }
 
@@ -97,7 +98,8 @@ struct bad_script {
 TEST(StudioScript, ARefusedLineNamesItselfAndEndsTheRun)
 {
     const bad_script cases[] = {
-        {"es 780\n# fine so far\nes abc\nexport table t.csv\n", "bad.txt:3: es: abc is not a number"},
+        {"es 780\n# fine so far\nes abc\nexport table t.csv\n",
+         "bad.txt:3: es: abc is not a number"},
         {"frobnicate\nexport table t.csv\n", "bad.txt:1: unknown command frobnicate"},
         {"undo\nexport table t.csv\n", "bad.txt:1: nothing to undo"},
         {"ab -5\nexport table t.csv\n", "bad.txt:1: ab must be"},
@@ -108,8 +110,8 @@ TEST(StudioScript, ARefusedLineNamesItselfAndEndsTheRun)
         temp_cwd dir;
         spit("bad.txt", c.text);
         spit("start.loco", format_record(builtin_loco()));
-        const tool_run run = run_studio({"--loco", "start.loco", "--script", "bad.txt",
-                                         "--state-out", "state.json", "--quit"});
+        const tool_run run = run_studio(
+            {"--loco", "start.loco", "--script", "bad.txt", "--state-out", "state.json", "--quit"});
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         EXPECT_FALSE(exists("state.json"));

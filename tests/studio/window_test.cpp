@@ -329,7 +329,8 @@ TEST_F(StudioWindowTest, SaveAppendsARecordTheReportReadsBack)
     EXPECT_FALSE(w->run_command("save AVeryLongTitleOfTwentyFive", &why));
     EXPECT_FALSE(w->save_design("two words", {}, &why));
     EXPECT_TRUE(why.contains("blank")) << why.toStdString();
-    EXPECT_FALSE(w->save_design("Bench_1", QString::fromStdString(dir.path() + "/no/such/dir/file"), &why));
+    EXPECT_FALSE(
+        w->save_design("Bench_1", QString::fromStdString(dir.path() + "/no/such/dir/file"), &why));
     EXPECT_TRUE(w->isWindowModified());
     EXPECT_FALSE(exists(data.c_str()));
 
