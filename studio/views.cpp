@@ -44,6 +44,7 @@ static constexpr double STRIP_PAD = 24;      // pixels each side of the quadrant
 static constexpr int STEP_BELOW_STROKE =
     3;                                    // a dimension's step: the stroke's power of ten less this
 static constexpr int MOST_DECIMALS = 6;   // the data file's own (it writes %f)
+static constexpr int BOX_WIDTH = 110;     // a dimension's box (pixels): room for 0000.000
 static const QColor BAR_UP(0, 114, 178);  // a dimension that raises front - back cut-off
 static const QColor BAR_DOWN(213, 94, 0); // one that lowers it
 static const char* const FAULT_FRAME = "QDoubleSpinBox, QComboBox { border: 2px solid #cc1a1a; }";
@@ -565,7 +566,7 @@ DimensionsView::DimensionsView(studio_model& m, QWidget* parent) : QWidget(paren
     note_ = new QLabel(this);
     note_->setObjectName("bars_note");
     note_->setWordWrap(true);
-    grid->addWidget(note_, 0, 2);
+    grid->addWidget(note_, DIMENSIONS + 1, 0, 1, 3);
     for (int i = 0; i < DIMENSIONS; i++) {
         const dimension_gloss& g = GLOSSARY[i];
         tips_[i] = QString("<b>%1</b>%2: %3")
@@ -578,6 +579,7 @@ DimensionsView::DimensionsView(studio_model& m, QWidget* parent) : QWidget(paren
         box->setKeyboardTracking(false); // one edit per value typed, not per key
         box->setFocusPolicy(Qt::ClickFocus);
         box->setToolTip(tips_[i]);
+        box->setMaximumWidth(BOX_WIDTH);
         boxes_[i] = box;
         bars_[i] = new SensitivityBar(this);
         grid->addWidget(name, i + 1, 0);
@@ -589,7 +591,7 @@ DimensionsView::DimensionsView(studio_model& m, QWidget* parent) : QWidget(paren
         });
     }
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(DIMENSIONS + 1, 1);
+    grid->setRowStretch(DIMENSIONS + 2, 1);
     connect(kind_, &QComboBox::activated, this, [this](int k) {
         if (on_kind)
             on_kind(k == 0 ? 1 : -1);

@@ -26,6 +26,7 @@
 
 #include "model/datafile_store.h"
 #include "model/glossary.h"
+#include "model/record.h"
 #include "studio/export.h"
 #include "studio/views.h"
 
@@ -384,7 +385,11 @@ bool StudioWindow::edit(const studio_command& c, const QString& what, QString* w
     std::string err;
     if (!edited_design(model_->loco(), c, &d, &err))
         return refuse(QString::fromStdString(err), why);
-    if (std::memcmp(&d, &model_->loco(), sizeof d) == 0) {
+    const locodata& now = model_->loco();
+    bool same = d.piston == now.piston;
+    for (int i = 0; i < DIMENSIONS; i++)
+        same = same && d.*dimension_at(i).member == now.*dimension_at(i).member;
+    if (same) {
         statusBar()->showMessage(what + ": the design is already so", MESSAGE_MS);
         return true;
     }
@@ -563,6 +568,7 @@ void StudioWindow::build_docks()
     auto* scroll = new QScrollArea(this);
     scroll->setWidget(dims_);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
     QDockWidget* dd = dock("Dimensions", scroll, Qt::LeftDockWidgetArea);
 
@@ -587,7 +593,7 @@ void StudioWindow::build_docks()
     // the docks take their sizes once the window has its own
     QTimer::singleShot(0, this, [this, ev, nd, vd, rd, dd] {
         resizeDocks({ev, nd}, {410, 340}, Qt::Vertical);
-        resizeDocks({ev, dd}, {440, 260}, Qt::Horizontal);
+        resizeDocks({ev, dd}, {440, 290}, Qt::Horizontal);
         resizeDocks({vd, rd}, {220, 96}, Qt::Vertical);
     });
 }
