@@ -10,6 +10,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
@@ -235,6 +237,13 @@ TEST_F(StudioWindowTest, ASpinBoxEditChangesTheEventsAsOneUndoableStep)
     EXPECT_TRUE(w->isWindowModified());
     const std::string after = shown();
     ASSERT_NE(after, before);
+    // the bars are the edited design's, at the angle, numbers or marks, never NaN
+    EXPECT_EQ(w->model().bars().w, 15);
+    for (int i = 0; i < DIMENSIONS; i++) {
+        SensitivityBar* bar = w->dimensions_view()->bar(i);
+        EXPECT_EQ(bar->entry().state, w->model().bars().d[i].state);
+        EXPECT_FALSE(bar->toolTip().contains("nan", Qt::CaseInsensitive)) << i;
+    }
 
     QTest::keyClick(w->gear_view(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w->model().loco().es, builtin_loco().es);
@@ -359,6 +368,43 @@ TEST_F(StudioWindowTest, SaveAppendsARecordTheReportReadsBack)
     EXPECT_TRUE(w->statusBar()->currentMessage().contains("will not offer it"));
     EXPECT_EQ(w->history().saved_record, DATAFILE_OFFERED + 1);
     w.reset(); // before the directory goes
+}
+
+// Closing with unsaved edits asks: Cancel keeps the window and writes no
+// state, Discard closes it; with nothing unsaved, nothing is asked.
+TEST_F(StudioWindowTest, ClosingWithUnsavedEditsAsksFirst)
+{
+    temp_cwd dir;
+    loco_found start;
+    start.loco = builtin_loco();
+    w = std::make_unique<StudioWindow>(start, "state.json");
+    w->show();
+    ASSERT_TRUE(w->run_command("es 780"));
+    int asked = 0;
+    const auto answer = [&asked](QMessageBox::StandardButton b) {
+        QTimer::singleShot(0, [&asked, b] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            asked++;
+            box->button(b)->click();
+        });
+    };
+    answer(QMessageBox::Cancel);
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(exists("state.json"));
+    answer(QMessageBox::Discard);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(asked, 2);
+    const auto state = nlohmann::json::parse(slurp("state.json"));
+    EXPECT_EQ(state["modified"], true);
+    EXPECT_EQ(state["loco"]["es"], 780);
+
+    w = std::make_unique<StudioWindow>(start, "");
+    w->show();
+    EXPECT_TRUE(w->close()); // unmodified: no question (a box would hang the test)
+    w.reset();
 }
 
 } // namespace
