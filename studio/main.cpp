@@ -48,6 +48,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "walschaerts-studio: %s\n", err.c_str());
         return 2;
     }
+    // a run that shows no window needs no display
+    if (quit && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     StudioWindow w(found, state_out);
     if (!script.empty()) {
