@@ -55,17 +55,18 @@ studio_model::~studio_model()
 std::uint64_t studio_model::set_loco(const locodata& loco)
 {
     loco_ = loco;
-    stop_workers();
-    generation_++;
-    newest_->store(generation_);
     auto trial = std::make_unique<study_gear>();
     design_ok_ = study_open(*trial, loco_, criterion_);
     design_fault_ = design_ok_ ? studio_fault{} : fault_of(trial->g.fault);
     if (!design_ok_ && gear_ok_) {
+        // the last good design's workers go on: their results are what stays on show
         if (on_angle)
             on_angle();
         return generation_;
     }
+    stop_workers();
+    generation_++;
+    newest_->store(generation_);
     sg_ = std::move(trial);
     shown_ = loco_;
     gear_ok_ = design_ok_;

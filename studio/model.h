@@ -119,10 +119,12 @@ class studio_model
     // The mean cut-off at the current angle; false when either end has none.
     bool mean_cut(double* pct) const;
 
-    // The worker's last accepted results, and whether they are those of the
-    // current design (false while a newer request runs).
+    // The worker's last accepted results, and whether they are not those of
+    // the current design (a newer request runs, or the design cannot be set).
     const range_results& range() const { return range_; }
-    bool stale() const { return range_.generation != generation_; }
+    bool stale() const { return range_pending() || results_stale(); }
+    // A worker's range is still to come.
+    bool range_pending() const { return range_.generation != generation_; }
     // The results on show are another design's than the current one.
     bool results_stale() const { return !design_ok_ && gear_ok_; }
     std::uint64_t generation() const { return generation_; }

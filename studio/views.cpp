@@ -312,7 +312,7 @@ void ReverserView::paintEvent(QPaintEvent*)
         words += "   no cut-off";
     if (m_.results_stale())
         words += "   (the last good design's: the current one cannot be set)";
-    else if (m_.stale())
+    else if (m_.range_pending())
         words += "   (notches being computed)";
     p.setPen(m_.events().solved ? PIN_INK : BAD);
     p.drawText(QRectF(STRIP_PAD, 2, width() - 2 * STRIP_PAD, 14), Qt::AlignLeft, words);

@@ -324,8 +324,7 @@ void StudioWindow::settle()
     for (;;) {
         model_->wait_workers();
         QCoreApplication::processEvents();
-        const bool range_due = model_->design_ok() && model_->stale();
-        if (!range_due && !model_->bars_stale())
+        if (!model_->range_pending() && !model_->bars_stale())
             return;
     }
 }
@@ -708,9 +707,9 @@ void StudioWindow::step_notch(int dir)
     if (model_->next_notch(dir, &w))
         set_angle(w);
     else
-        statusBar()->showMessage(model_->stale() ? "The notches are still being computed"
-                                 : dir > 0       ? "No notch further forward"
-                                                 : "No notch further backward");
+        statusBar()->showMessage(model_->range_pending() ? "The notches are still being computed"
+                                 : dir > 0               ? "No notch further forward"
+                                                         : "No notch further backward");
 }
 
 // The crank turns the gear and moves the marks on the diagrams.

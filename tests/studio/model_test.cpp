@@ -344,6 +344,27 @@ TEST(StudioModel, AnEditWhoseGearCannotBeSetKeepsTheLastGoodResults)
     EXPECT_EQ(shown_text(m), last_good);
 }
 
+// An edit that cannot be set while the last good design's curves are still
+// being computed: they are not thrown away, they are what stays on show.
+TEST(StudioModel, TheLastGoodDesignsCurvesStillArriveAfterAFailingEdit)
+{
+    held_posts posts;
+    studio_model m(posts.post());
+    const locodata good = builtin_loco();
+    m.set_loco(good);
+    locodata bad = good;
+    bad.cs = UNSET_CS;
+    m.set_loco(bad); // before the good design's range has come
+    ASSERT_FALSE(m.design_ok());
+    EXPECT_TRUE(m.range_pending());
+    posts.settle(m);
+    EXPECT_FALSE(m.range_pending());
+    EXPECT_TRUE(m.stale()); // they are the last good design's
+    ASSERT_EQ(m.range().rows.size(), static_cast<std::size_t>(2 * QUADRANT_LIMIT / CURVE_STEP + 1));
+    expect_rows_equal(m.range().rows[static_cast<std::size_t>(QUADRANT_LIMIT + 10)],
+                      notch_alone(good, 10));
+}
+
 // The bars are the sensitivity study's cut-off imbalance row at the angle,
 // and an angle the gear fails at has no bars, in words, never a number.
 TEST(StudioModel, TheBarsAreTheSensitivityStudys)
