@@ -580,6 +580,7 @@ DimensionsView::DimensionsView(studio_model& m, QWidget* parent) : QWidget(paren
         box->setFocusPolicy(Qt::ClickFocus);
         box->setToolTip(tips_[i]);
         box->setMaximumWidth(BOX_WIDTH);
+        box->installEventFilter(this);
         boxes_[i] = box;
         bars_[i] = new SensitivityBar(this);
         grid->addWidget(name, i + 1, 0);
@@ -598,6 +599,21 @@ DimensionsView::DimensionsView(studio_model& m, QWidget* parent) : QWidget(paren
     });
     refresh();
     refresh_bars();
+}
+
+// A box's own text undo would leave the design's Undo out of reach while the
+// box has the focus, and its undone text would be committed as a new edit.
+bool DimensionsView::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo) ||
+            k->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)) {
+            e->ignore();
+            return true; // not the box's: the window's shortcut takes it
+        }
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 // Steps of a thousandth of the stroke's power of ten, as the record's unit makes it.

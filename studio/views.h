@@ -174,6 +174,10 @@ class DimensionsView : public QWidget
     std::function<void(int, double)> on_edit; // dimension `dim` typed or stepped to a value
     std::function<void(int)> on_kind;         // +1 piston, -1 slide chosen
 
+  protected:
+    // Ctrl+Z and Ctrl+Shift+Z in a box undo and redo the design, not the box's text.
+    bool eventFilter(QObject* o, QEvent* e) override;
+
   private:
     void set_steps();
     studio_model& m_;

@@ -245,9 +245,12 @@ TEST_F(StudioWindowTest, ASpinBoxEditChangesTheEventsAsOneUndoableStep)
         EXPECT_FALSE(bar->toolTip().contains("nan", Qt::CaseInsensitive)) << i;
     }
 
-    QTest::keyClick(w->gear_view(), Qt::Key_Z, Qt::ControlModifier);
+    // Ctrl+Z with the box still holding the focus undoes the design
+    QDoubleSpinBox* es = w->dimensions_view()->box(dimension_index("es"));
+    ASSERT_TRUE(es->hasFocus());
+    QTest::keyClick(es, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(w->model().loco().es, builtin_loco().es);
-    EXPECT_EQ(w->dimensions_view()->box(dimension_index("es"))->value(), builtin_loco().es);
+    EXPECT_EQ(es->value(), builtin_loco().es);
     EXPECT_FALSE(w->isWindowModified());
     // the history aside, the state is the one before, to the last bit
     const auto strip = [](std::string s) {
@@ -257,7 +260,7 @@ TEST_F(StudioWindowTest, ASpinBoxEditChangesTheEventsAsOneUndoableStep)
         return j.dump();
     };
     EXPECT_EQ(strip(shown()), strip(before));
-    QTest::keyClick(w->gear_view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(es, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(strip(shown()), strip(after));
     const design_history h = w->history();
     EXPECT_TRUE(h.modified);
