@@ -168,7 +168,9 @@ store_status append_record(const char* filename, const locodata& rec, save_place
 {
     save_place dummy;
     save_place& where = place ? *place : dummy;
-    const std::string path = datafile_path(filename);
+    // a bare name is looked up as the program looks for its data file; a path is taken as given
+    const std::string path =
+        filename && std::strchr(filename, '/') ? std::string(filename) : datafile_path(filename);
     if (path.empty())
         return {store_fault::bad_name, "bad file name"};
     if (const char* bad = title_fault(rec.name))

@@ -16,6 +16,9 @@
 // this is tens of thousands of locos, and a stray huge file is refused before
 // a byte of it is read.
 constexpr long long DATAFILE_MAX_BYTES = 16LL << 20;
+// How many records the interactive program's loader offers: the first this
+// many readable ones, in file order.
+constexpr int DATAFILE_OFFERED = 9;
 // How long a writer waits for another one to finish with the file (ms).
 constexpr int DATAFILE_LOCK_WAIT_MS = 5000;
 
@@ -76,7 +79,9 @@ struct save_place {
     bool ahead_of_unread = false;
 };
 
-// Saves one record where the reader finds it again. When every record of the
+// Saves one record where the reader finds it again. A bare file name is found
+// in the current directory as datafile_path finds it; a name holding a '/' is
+// that path. When every record of the
 // file reads, it is appended as a single write (a line end first when the file
 // does not end with one; the file is created when missing). When reading stops
 // at a part that does not convert, the record is put after the last readable

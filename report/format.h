@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "model/loco.h"
+#include "study/csv.h"
 
 enum class out_format { table, csv, json };
 
 // Adds --csv and --json (one at most) to a subcommand.
 void add_format_options(CLI::App* sub, out_format& fmt);
-// A CSV field: quoted when it holds a comma, a quote or a line end.
-std::string csv_text(const std::string& s);
-// A number for CSV: ten significant digits, or an empty field when absent.
-std::string csv_number(bool present, double v);
 // A number for the table: fixed decimals in a field of `width`, or "-".
 std::string table_number(bool present, double v, int width, int decimals);
 // How the tables of one record print its lengths: to the same fraction of the

@@ -54,7 +54,6 @@ static void print_head(const notch_options& opt, const notch_print& pr, const ch
 static void print_rows(notch_print& pr, const notch_result& res, const notch_result* other);
 static std::string table_row(const notch_print& pr, double w, int end, const notch_row& row,
                              const std::string& status);
-static std::string csv_row(double w, int end, const notch_row& row, const std::string& status);
 static std::string status_of(const notch_result& res, const notch_result* other);
 
 // --- public routines ---
@@ -144,15 +143,9 @@ static void print_head(const notch_options& opt, const notch_print& pr, const ch
                        const char* compared)
 {
     switch (opt.fmt) {
-    case out_format::csv: {
-        std::string head = "angle,end";
-        for (int c = 0; c < NOTCH_COLUMNS; c++)
-            if (c != NC_OVERTRAVEL)
-                head += std::string(",") + NOTCH_COLUMN[c].name;
-        // the newest column last, so that scripts reading the others by place still can
-        std::printf("%s,status,%s\n", head.c_str(), NOTCH_COLUMN[NC_OVERTRAVEL].name);
+    case out_format::csv:
+        std::printf("%s\n", notch_csv_head().c_str());
         break;
-    }
     case out_format::json: {
         nlohmann::ordered_json head = {{"loco", title}};
         if (compared) {
@@ -198,7 +191,7 @@ static void print_rows(notch_print& pr, const notch_result& res, const notch_res
             row = notch_row_change(row, notch_row_of(*other, end, pr.pw[1]));
         switch (pr.fmt) {
         case out_format::csv:
-            std::printf("%s\n", csv_row(res.w, end, row, status).c_str());
+            std::printf("%s\n", notch_csv_row(res.w, end, row, status).c_str());
             break;
         case out_format::json:
             std::printf("%s\n%s", pr.first ? "" : ",",
@@ -250,15 +243,4 @@ static std::string table_row(const notch_print& pr, double w, int end, const not
         }
     }
     return line + "  " + status;
-}
-
-// One CSV record in the header's order.
-static std::string csv_row(double w, int end, const notch_row& row, const std::string& status)
-{
-    std::string line = csv_number(true, w) + "," + end_name(end);
-    for (int c = 0; c < NOTCH_COLUMNS; c++)
-        if (c != NC_OVERTRAVEL)
-            line += "," + csv_number(row.at[c].present, row.at[c].v);
-    const notch_value& ot = row.at[NC_OVERTRAVEL];
-    return line + "," + csv_text(status) + "," + csv_number(ot.present, ot.v);
 }

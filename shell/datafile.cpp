@@ -13,7 +13,7 @@
 
 // --- constants ---
 
-constexpr std::size_t max_slots = 9; // records offered by the loader
+constexpr std::size_t max_slots = DATAFILE_OFFERED; // records offered by the loader
 
 // --- internal declarations ---
 

@@ -1,8 +1,14 @@
 // The studio's model: the current angle's results at once, the range on two workers.
 #include "studio/model.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -23,7 +29,8 @@ static void run_half(const study_gear& sg0, int dir, std::shared_ptr<range_job> 
                      std::shared_ptr<std::atomic<std::uint64_t>> newest, std::uint64_t gen,
                      const post_fn& post, studio_model* model);
 static double wrap360(double c);
-static void join_all(std::vector<std::thread>& threads);
+static void yield_to_ui();
+template <class T> static void join_all(std::vector<T>& threads);
 
 // --- public routines ---
 
@@ -43,21 +50,41 @@ studio_model::~studio_model()
     wait_workers();
 }
 
-// Everything follows from the design: the gear, the angle's results, the range.
+// Everything follows from the design: the gear, the angle's results, the
+// range, the bars; a gear that cannot be set leaves the last good one on show.
 std::uint64_t studio_model::set_loco(const locodata& loco)
 {
     loco_ = loco;
+    auto trial = std::make_unique<study_gear>();
+    design_ok_ = study_open(*trial, loco_, criterion_);
+    design_fault_ = design_ok_ ? studio_fault{} : fault_of(trial->g.fault);
+    if (!design_ok_ && gear_ok_) {
+        // the last good design's workers go on: their results are what stays on show
+        if (on_angle)
+            on_angle();
+        return generation_;
+    }
     stop_workers();
     generation_++;
     newest_->store(generation_);
-    gear_ok_ = study_open(*sg_, loco_, criterion_);
-    gear_fault_ = gear_ok_ ? studio_fault{} : fault_of(sg_->g.fault);
+    sg_ = std::move(trial);
+    shown_ = loco_;
+    gear_ok_ = design_ok_;
+    gear_fault_ = design_fault_;
     compute_angle();
     if (gear_ok_)
         start_workers(generation_);
     else
         accept(range_results{generation_, {}, {}}); // nothing to compute: an empty range, current
+    request_bars();
     return generation_;
+}
+
+void studio_model::set_title(const char* title)
+{
+    std::snprintf(loco_.name, NAME_LEN, "%s", title);
+    if (design_ok_)
+        std::snprintf(shown_.name, NAME_LEN, "%s", title);
 }
 
 // The quadrant's ends bound the angle.
@@ -67,6 +94,7 @@ void studio_model::set_angle(double w)
         return;
     angle_ = std::clamp(w, -QUADRANT_LIMIT, QUADRANT_LIMIT);
     compute_angle();
+    request_bars();
 }
 
 void studio_model::set_crank(double c)
@@ -126,7 +154,7 @@ int studio_model::steam_side() const
 {
     if (!events_->solved)
         return 0;
-    const valve_motion vm{rev_->v, rev_->p, nullptr, nullptr, loco_.ab};
+    const valve_motion vm{rev_->v, rev_->p, nullptr, nullptr, shown_.ab};
     return front_side(vm);
 }
 
@@ -141,10 +169,54 @@ bool studio_model::accept(range_results r)
     return true;
 }
 
+// One bars request at a time: a newer one waits for the running one to end.
+bool studio_model::accept_bars(sensitivity_bars b)
+{
+    bars_running_ = false;
+    const bool current = b.generation == bars_gen_;
+    if (current) {
+        bars_ = std::move(b);
+        if (on_bars)
+            on_bars();
+    }
+    if (bars_pending_)
+        start_bars();
+    return current;
+}
+
+void studio_model::enable_bars()
+{
+    bars_on_ = true;
+    request_bars();
+}
+
 void studio_model::wait_workers()
 {
     join_all(workers_);
     join_all(retired_);
+    if (bars_worker_.joinable())
+        bars_worker_.join();
+}
+
+// The cut-off imbalance's row of the sensitivity study at one angle.
+sensitivity_bars bars_at(const locodata& loco, int criterion, double w, std::uint64_t generation)
+{
+    sensitivity_bars b;
+    b.generation = generation;
+    b.w = w;
+    for (sens_entry& e : b.d)
+        e = {sens_state::unstudied, 0};
+    std::vector<sens_angle> out;
+    gear_fault f;
+    if (!sensitivity_study(loco, criterion, {w}, 0, out, &f)) {
+        b.status = fault_of(f).text;
+        return b;
+    }
+    b.studied = out[0].solved;
+    b.status = out[0].status;
+    for (int i = 0; i < DIMENSIONS; i++)
+        b.d[i] = out[0].d[i][SE_CUT_IMBALANCE];
+    return b;
 }
 
 // The gear's reason without its line end, and where, as the studies say it.
@@ -184,24 +256,66 @@ void studio_model::compute_angle()
         on_angle();
 }
 
+// A request while one runs waits for it; only the newest waiting one runs.
+void studio_model::request_bars()
+{
+    if (!bars_on_)
+        return;
+    bars_gen_++;
+    if (bars_running_)
+        bars_pending_ = true;
+    else
+        start_bars();
+}
+
+// The bars of the design on show at the current angle, on their own thread.
+void studio_model::start_bars()
+{
+    if (bars_worker_.joinable())
+        bars_worker_.join(); // it has posted its result: it is ending
+    bars_running_ = true;
+    bars_pending_ = false;
+    bars_worker_ = std::thread(
+        [this, loco = shown_, crit = criterion_, w = angle_, gen = bars_gen_, post = post_] {
+            yield_to_ui();
+            auto b = std::make_shared<sensitivity_bars>(bars_at(loco, crit, w, gen));
+            post([this, b] { accept_bars(std::move(*b)); });
+        });
+}
+
 // Two workers, one per direction of running, each on its own copy of the gear.
 void studio_model::start_workers(std::uint64_t gen)
 {
     auto job = std::make_shared<range_job>();
     job->result.generation = gen;
-    for (int dir : {1, -1})
-        workers_.emplace_back(run_half, *sg_, dir, job, newest_, gen, post_, this);
+    for (int dir : {1, -1}) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        workers_.push_back(
+            {std::thread([sg = *sg_, dir, job, newest = newest_, gen, post = post_, this, done] {
+                 run_half(sg, dir, job, newest, gen, post, this);
+                 done->store(true);
+             }),
+             done});
+    }
 }
 
-// Workers of an older request give up at their next angle; they are joined
-// later, so that a new request never waits for an old one to notice.
+// Workers of an older request give up at their next angle (or after a
+// cut-off search); only those that have returned are joined here, so that a
+// new request never waits for an old one to notice.
 void studio_model::stop_workers()
 {
     newest_->store(generation_ + 1); // no request has this one yet
-    for (std::thread& t : workers_)
+    for (worker_thread& t : workers_)
         retired_.push_back(std::move(t));
     workers_.clear();
-    constexpr std::size_t RETIRED_MAX = 8; // threads let run out before they are joined
+    std::vector<worker_thread> running;
+    for (worker_thread& t : retired_)
+        if (t.done->load())
+            t.t.join();
+        else
+            running.push_back(std::move(t));
+    retired_ = std::move(running);
+    constexpr std::size_t RETIRED_MAX = 32; // a backstop: threads let run out before waiting
     if (retired_.size() > RETIRED_MAX)
         join_all(retired_);
 }
@@ -211,6 +325,7 @@ static void run_half(const study_gear& sg0, int dir, std::shared_ptr<range_job> 
                      std::shared_ptr<std::atomic<std::uint64_t>> newest, std::uint64_t gen,
                      const post_fn& post, studio_model* model)
 {
+    yield_to_ui();
     auto sg = std::make_unique<study_gear>(sg0);
     auto rev = std::make_unique<revolution>();
     const int n = static_cast<int>(std::lround(QUADRANT_LIMIT / CURVE_STEP));
@@ -247,6 +362,18 @@ static void run_half(const study_gear& sg0, int dir, std::shared_ptr<range_job> 
     post([model, job] { model->accept(std::move(job->result)); });
 }
 
+// A worker runs at a lower priority than the thread that paints: on two cores
+// three workers would otherwise take turns with it and stretch its frames.
+static void yield_to_ui()
+{
+    constexpr int WORKER_NICE = 5; // added to the process's nice value, this thread only
+    const int tid = static_cast<int>(syscall(SYS_gettid));
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), now + WORKER_NICE);
+}
+
 // Into [0, 360).
 static double wrap360(double c)
 {
@@ -255,10 +382,10 @@ static double wrap360(double c)
 }
 
 // Every thread of the list, finished.
-static void join_all(std::vector<std::thread>& threads)
+template <class T> static void join_all(std::vector<T>& threads)
 {
-    for (std::thread& t : threads)
-        if (t.joinable())
-            t.join();
+    for (T& t : threads)
+        if (t.t.joinable())
+            t.t.join();
     threads.clear();
 }

@@ -14,8 +14,8 @@ nlohmann::ordered_json events_json(const notch_result& res, int end, double pw)
     return notch_row_json(res.w, end, notch_row_of(res, end, pw), res.status);
 }
 
-// The design has no edits yet: nothing modified, nothing to undo, nothing saved.
-nlohmann::ordered_json studio_state(const studio_model& m)
+// JSON has no NaN: a dimension is always finite here, as every edit is checked.
+nlohmann::ordered_json studio_state(const studio_model& m, const design_history& h)
 {
     const locodata& r = m.loco();
     nlohmann::ordered_json loco;
@@ -27,13 +27,16 @@ nlohmann::ordered_json studio_state(const studio_model& m)
     }
     nlohmann::ordered_json j;
     j["loco"] = loco;
+    j["design_fault"] =
+        m.design_ok() ? nlohmann::ordered_json() : nlohmann::ordered_json(m.design_fault().text);
     j["angle"] = m.angle();
     j["crank"] = m.crank();
-    j["events"] = {{"front", events_json(m.events(), 0, r.pw)},
-                   {"back", events_json(m.events(), 1, r.pw)}};
+    const double pw = m.shown_loco().pw;
+    j["events"] = {{"front", events_json(m.events(), 0, pw)},
+                   {"back", events_json(m.events(), 1, pw)}};
     j["stale"] = m.stale();
-    j["modified"] = false;
-    j["undo_depth"] = 0;
-    j["saved_record"] = nullptr;
+    j["modified"] = h.modified;
+    j["undo_depth"] = h.undo_depth;
+    j["saved_record"] = h.saved_record > 0 ? nlohmann::ordered_json(h.saved_record) : nullptr;
     return j;
 }

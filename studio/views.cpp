@@ -1,13 +1,18 @@
 // The studio's views.
 #include "studio/views.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -16,6 +21,8 @@
 #include <cmath>
 
 #include "base/angles.h"
+#include "model/glossary.h"
+#include "model/loco_check.h"
 #include "study/notch_row.h"
 
 // --- constants ---
@@ -34,6 +41,13 @@ static constexpr double FIT_MARGIN = 0.06;   // of the figure's extent, round it
 static constexpr int FIT_SAMPLES = 12;       // crank angles the extent is taken over
 static constexpr double WHEEL_STEP = 0.5;    // degrees of lift-arm per wheel notch
 static constexpr double STRIP_PAD = 24;      // pixels each side of the quadrant
+static constexpr int STEP_BELOW_STROKE =
+    3;                                    // a dimension's step: the stroke's power of ten less this
+static constexpr int MOST_DECIMALS = 6;   // the data file's own (it writes %f)
+static constexpr int BOX_WIDTH = 110;     // a dimension's box (pixels): room for 0000.000
+static const QColor BAR_UP(0, 114, 178);  // a dimension that raises front - back cut-off
+static const QColor BAR_DOWN(213, 94, 0); // one that lowers it
+static const char* const FAULT_FRAME = "QDoubleSpinBox, QComboBox { border: 2px solid #cc1a1a; }";
 
 // The table's rows: a column of the notch row each.
 struct events_row {
@@ -109,7 +123,7 @@ QPointF GearView::to_screen(double x, double y) const
 double GearView::crank_under(QPointF pos) const
 {
     const double ax = (pos.x() - ox_) / scale_, ay = (oy_ - pos.y()) / scale_;
-    const double phi = std::atan2(ay, ax - m_.loco().db);
+    const double phi = std::atan2(ay, ax - m_.shown_loco().db);
     return degrees(sense_ * (phi - phi0_));
 }
 
@@ -184,7 +198,7 @@ void GearView::paint_to(QPainter& p, const QSize& size)
     double v, pp;
     if (side == 0 || !m_.motion_at(m_.crank(), &v, &pp))
         return;
-    const locodata& r = m_.loco();
+    const locodata& r = m_.shown_loco();
     const QRectF box(12, 12, std::min(300, size.width() / 3), 80);
     p.setPen(PIN_INK);
     p.drawRect(box);
@@ -296,7 +310,9 @@ void ReverserView::paintEvent(QPaintEvent*)
         words += QString("   mean cut-off %1 %").arg(mean, 0, 'f', 2);
     else
         words += "   no cut-off";
-    if (m_.stale())
+    if (m_.results_stale())
+        words += "   (the last good design's: the current one cannot be set)";
+    else if (m_.range_pending())
         words += "   (notches being computed)";
     p.setPen(m_.events().solved ? PIN_INK : BAD);
     p.drawText(QRectF(STRIP_PAD, 2, width() - 2 * STRIP_PAD, 14), Qt::AlignLeft, words);
@@ -367,7 +383,7 @@ EventsView::EventsView(studio_model& m, QWidget* parent) : QWidget(parent), m_(m
 void EventsView::refresh()
 {
     const notch_result& ev = m_.events();
-    const double pw = m_.loco().pw;
+    const double pw = m_.shown_loco().pw;
     const notch_row v[2] = {notch_row_of(ev, 0, pw), notch_row_of(ev, 1, pw)};
     for (int r = 0; r < ROWS; r++) {
         const events_row& er = EVENT_ROWS[r];
@@ -401,11 +417,17 @@ void EventsView::refresh()
 
 // --- PlotView ---
 
-PlotView::PlotView(render_fn render, overlay_fn overlay, QWidget* parent)
-    : QWidget(parent), render_(std::move(render)), overlay_(std::move(overlay))
+PlotView::PlotView(prepare_fn prepare, overlay_fn overlay, QWidget* parent)
+    : QWidget(parent), prepare_(std::move(prepare)), overlay_(std::move(overlay))
 {
     setMinimumSize(240, 160);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+PlotView::~PlotView()
+{
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void PlotView::invalidate()
@@ -414,24 +436,60 @@ void PlotView::invalidate()
     update();
 }
 
-// cairo's ARGB32 is QImage's premultiplied ARGB32: the plot draws straight into the image.
-void PlotView::paintEvent(QPaintEvent*)
+// A drawing at the widget's size; the one before has posted its image.
+void PlotView::start()
 {
-    if (dirty_ || image_.size() != size()) {
-        image_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
-        image_.fill(Qt::white);
+    if (worker_.joinable())
+        worker_.join();
+    dirty_ = false;
+    running_ = true;
+    const std::uint64_t gen = ++gen_;
+    render_fn render = prepare_();
+    const QSize size = this->size();
+    QPointer<PlotView> self(this);
+    worker_ = std::thread([self, gen, render = std::move(render), size] {
+        // cairo's ARGB32 is QImage's premultiplied ARGB32: the plot draws straight into the image
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
         cairo_surface_t* s = cairo_image_surface_create_for_data(
-            image_.bits(), CAIRO_FORMAT_ARGB32, image_.width(), image_.height(),
-            static_cast<int>(image_.bytesPerLine()));
-        const plot_result res = render_(s);
+            image.bits(), CAIRO_FORMAT_ARGB32, image.width(), image.height(),
+            static_cast<int>(image.bytesPerLine()));
+        plot_result res = render(s);
         cairo_surface_destroy(s);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, gen, image = std::move(image), res = std::move(res)]() mutable {
+                if (self)
+                    self->finished(gen, std::move(image), std::move(res));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// The newest image on show; an invalidation meanwhile draws again.
+void PlotView::finished(std::uint64_t gen, QImage image, plot_result res)
+{
+    running_ = false;
+    if (gen == gen_) {
+        image_ = std::move(image);
         view_ = res.view;
         message_ = res.fault == plot_fault::none ? QString() : QString::fromStdString(res.message);
         if (res.fault != plot_fault::none)
             view_.set = false;
-        dirty_ = false;
     }
+    if (image_.size() != size())
+        dirty_ = true;
+    update();
+}
+
+void PlotView::paintEvent(QPaintEvent*)
+{
+    if ((dirty_ || image_.size() != size()) && !running_)
+        start();
     QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    if (image_.isNull())
+        return;
     p.drawImage(0, 0, image_);
     if (!message_.isEmpty()) {
         p.fillRect(rect(), Qt::white);
@@ -440,7 +498,7 @@ void PlotView::paintEvent(QPaintEvent*)
                    "Nothing to draw " + message_);
         return;
     }
-    if (view_.set && overlay_) {
+    if (view_.set && overlay_ && image_.size() == size()) {
         p.setRenderHint(QPainter::Antialiasing);
         overlay_(p, view_);
     }
@@ -453,4 +511,231 @@ void PlotView::mousePressEvent(QMouseEvent* e)
     const double x =
         view_.x_lo + (e->position().x() - view_.x) / view_.w * (view_.x_hi - view_.x_lo);
     on_click(x);
+}
+
+// --- SensitivityBar ---
+
+SensitivityBar::SensitivityBar(QWidget* parent) : QWidget(parent)
+{
+    setMinimumWidth(50);
+}
+
+void SensitivityBar::set(const sens_entry& e, double scale, bool stale)
+{
+    e_ = e;
+    scale_ = scale;
+    stale_ = stale;
+    update();
+}
+
+// From the middle, right for a positive derivative; marks for the rest.
+void SensitivityBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const double mid = width() / 2.0, h = height();
+    p.setPen(QColor(160, 160, 160));
+    p.drawLine(QPointF(mid, 1), QPointF(mid, h - 1));
+    if (e_.state != sens_state::reliable) {
+        p.setPen(stale_ ? GREYED : PIN_INK);
+        const char* mark = e_.state == sens_state::unreliable ? "?"
+                           : e_.state == sens_state::fails    ? "\u00d7"
+                                                              : "\u2013";
+        p.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(mark));
+        return;
+    }
+    const double len = scale_ > 0 ? e_.per_unit / scale_ * (mid - 2) : 0;
+    const QColor c = stale_ ? GREYED : e_.per_unit >= 0 ? BAR_UP : BAR_DOWN;
+    p.fillRect(QRectF(std::min(mid, mid + len), 3, std::fabs(len), h - 6), c);
+}
+
+// --- DimensionsView ---
+
+DimensionsView::DimensionsView(studio_model& m, QWidget* parent) : QWidget(parent), m_(m)
+{
+    auto* grid = new QGridLayout(this);
+    grid->setVerticalSpacing(1);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->addWidget(new QLabel("valve", this), 0, 0);
+    kind_ = new QComboBox(this);
+    kind_->setObjectName("kind");
+    kind_->addItems({"piston", "slide"});
+    kind_->setToolTip("the kind of valve: piston valves take steam between their heads, slide "
+                      "valves outside them");
+    kind_->setFocusPolicy(Qt::ClickFocus);
+    grid->addWidget(kind_, 0, 1);
+    note_ = new QLabel(this);
+    note_->setObjectName("bars_note");
+    note_->setWordWrap(true);
+    grid->addWidget(note_, DIMENSIONS + 1, 0, 1, 3);
+    for (int i = 0; i < DIMENSIONS; i++) {
+        const dimension_gloss& g = GLOSSARY[i];
+        tips_[i] = QString("<b>%1</b>%2: %3")
+                       .arg(g.name, *g.pins ? QString(" (%1)").arg(g.pins) : QString(), g.meaning);
+        auto* name = new QLabel(g.name, this);
+        name->setToolTip(tips_[i]);
+        auto* box = new QDoubleSpinBox(this);
+        box->setObjectName(QString("dim_") + g.name);
+        box->setRange(-LOCO_MAX_CRANK, LOCO_MAX_CRANK);
+        box->setKeyboardTracking(false); // one edit per value typed, not per key
+        box->setFocusPolicy(Qt::ClickFocus);
+        box->setToolTip(tips_[i]);
+        box->setMaximumWidth(BOX_WIDTH);
+        box->installEventFilter(this);
+        boxes_[i] = box;
+        bars_[i] = new SensitivityBar(this);
+        grid->addWidget(name, i + 1, 0);
+        grid->addWidget(box, i + 1, 1);
+        grid->addWidget(bars_[i], i + 1, 2);
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, i](double v) {
+            if (on_edit)
+                on_edit(i, v);
+        });
+    }
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(DIMENSIONS + 2, 1);
+    connect(kind_, &QComboBox::activated, this, [this](int k) {
+        if (on_kind)
+            on_kind(k == 0 ? 1 : -1);
+    });
+    refresh();
+    refresh_bars();
+}
+
+// A box's own text undo would leave the design's Undo out of reach while the
+// box has the focus, and its undone text would be committed as a new edit.
+bool DimensionsView::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->matches(QKeySequence::Undo) || k->matches(QKeySequence::Redo) ||
+            k->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)) {
+            e->ignore();
+            return true; // not the box's: the window's shortcut takes it
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+// Steps of a thousandth of the stroke's power of ten, as the record's unit makes it.
+void DimensionsView::set_steps()
+{
+    const double stroke = std::fabs(2 * m_.loco().ab);
+    if (stroke == stroke_ || !std::isfinite(stroke) || stroke <= 0)
+        return;
+    stroke_ = stroke;
+    const int power = static_cast<int>(std::floor(std::log10(stroke))) - STEP_BELOW_STROKE;
+    const int decimals = std::clamp(2 - power, 0, MOST_DECIMALS);
+    for (QDoubleSpinBox* b : boxes_) {
+        const QSignalBlocker quiet(b);
+        b->setDecimals(decimals);
+        b->setSingleStep(std::pow(10.0, power));
+    }
+}
+
+void DimensionsView::refresh()
+{
+    set_steps();
+    const locodata& r = m_.loco();
+    for (int i = 0; i < DIMENSIONS; i++) {
+        const QSignalBlocker quiet(boxes_[i]);
+        boxes_[i]->setValue(r.*dimension_at(i).member);
+    }
+    const QSignalBlocker quiet(kind_);
+    kind_->setCurrentIndex(r.piston < 0 ? 1 : 0);
+}
+
+// Each bar against the largest reliable one; the words say what the bars are.
+void DimensionsView::refresh_bars()
+{
+    const sensitivity_bars& b = m_.bars();
+    const bool stale = m_.bars_stale() || m_.results_stale();
+    double scale = 0;
+    for (const sens_entry& e : b.d)
+        if (e.state == sens_state::reliable)
+            scale = std::max(scale, std::fabs(e.per_unit));
+    static const char* const STATE_WORDS[] = {"", "unreliable: the two steps disagree",
+                                              "the gear cannot be assembled at a step",
+                                              "not studied: the gear fails at this angle"};
+    for (int i = 0; i < DIMENSIONS; i++) {
+        const sens_entry& e = b.d[i];
+        bars_[i]->set(e, scale, stale);
+        bars_[i]->setToolTip(
+            e.state == sens_state::reliable
+                ? QString("front \u2212 back cut-off moves %1 points of the stroke per unit of "
+                          "%2 at lift-arm angle %3\u00b0")
+                      .arg(e.per_unit, 0, 'g', 4)
+                      .arg(GLOSSARY[i].name)
+                      .arg(b.w, 0, 'f', 2)
+                : QString("%1: %2").arg(GLOSSARY[i].name, STATE_WORDS[static_cast<int>(e.state)]));
+    }
+    QString note = "bars: d(front \u2212 back cut-off)/d(dimension)";
+    if (m_.bars_stale())
+        note += ", being computed";
+    else if (!b.studied && b.generation > 0)
+        note = "no bars: " + QString::fromStdString(b.status);
+    if (m_.results_stale())
+        note += " (the last good design's)";
+    note_->setText(note);
+}
+
+// Style sheets are costly to apply: only a field whose frame changes gets one.
+void DimensionsView::mark(int dim, const QString& why)
+{
+    const auto frame = [](QWidget* w, bool on) {
+        if (w->styleSheet().isEmpty() == on)
+            w->setStyleSheet(on ? FAULT_FRAME : "");
+    };
+    for (int i = 0; i < DIMENSIONS; i++) {
+        frame(boxes_[i], i == dim);
+        boxes_[i]->setToolTip(i == dim ? why.toHtmlEscaped() + "<hr>" + tips_[i] : tips_[i]);
+    }
+    frame(kind_, dim == KIND_FIELD);
+}
+
+// --- CommandLine ---
+
+CommandLine::CommandLine(QWidget* parent) : QLineEdit(parent)
+{
+    setObjectName("command");
+    setPlaceholderText("a command: es 780, kind slide, angle 12.5, crank 90, save TITLE, undo, "
+                       "redo, export notch notch.svg  (ESC leaves)");
+}
+
+// Up and Down walk the history; the line being typed is kept at its end.
+void CommandLine::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const QString line = text().trimmed();
+        if (line.isEmpty())
+            return;
+        if (history_.isEmpty() || history_.back() != line)
+            history_.push_back(line);
+        at_ = static_cast<int>(history_.size());
+        typed_.clear();
+        if (on_command && on_command(line))
+            clear();
+        return;
+    }
+    case Qt::Key_Up:
+        if (at_ > 0) {
+            if (at_ == history_.size())
+                typed_ = text();
+            setText(history_[--at_]);
+        }
+        return;
+    case Qt::Key_Down:
+        if (at_ < history_.size()) {
+            ++at_;
+            setText(at_ == history_.size() ? typed_ : history_[at_]);
+        }
+        return;
+    case Qt::Key_Escape:
+        if (on_leave)
+            on_leave();
+        return;
+    default:
+        QLineEdit::keyPressEvent(e);
+    }
 }

@@ -1,5 +1,6 @@
-// One end's row of the notch study as JSON: the keys and values every output
-// of a notch row gives (the report's --json, the studio's state).
+// One end's row of the notch study as JSON and as CSV: the keys, columns and
+// values every output of a notch row gives (the report's --json and --csv, the
+// studio's state and its exported table).
 #pragma once
 
 #include <string>
@@ -14,3 +15,7 @@ const char* end_name(int end);
 // CSV's order, status, then overtravel; an absent or non-finite number is null.
 nlohmann::ordered_json notch_row_json(double w, int end, const notch_row& row,
                                       const std::string& status);
+// The CSV header of notch rows: angle, end, the columns, status, then overtravel.
+std::string notch_csv_head();
+// One CSV record of end `end` at lift-arm angle w in the header's order.
+std::string notch_csv_row(double w, int end, const notch_row& row, const std::string& status);
