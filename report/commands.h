@@ -18,3 +18,4 @@ void add_equalise_command(CLI::App& app);    // report/equalise.cpp
 void add_explain_command(CLI::App& app);     // report/explain.cpp
 void add_plot_command(CLI::App& app);        // report/plot.cpp
 void add_dimensions_command(CLI::App& app);  // report/dimensions.cpp
+void add_tolerance_command(CLI::App& app);   // report/tolerance.cpp

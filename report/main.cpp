@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     add_explain_command(app);
     add_plot_command(app);
     add_dimensions_command(app);
+    add_tolerance_command(app);
 
     start_batch();
     return run_command_line(app, argc, argv);
