@@ -50,7 +50,7 @@ plot_result plot_tolerance(const locodata& loco, const std::vector<tol_setting>&
                    "percentile, dot median");
     std::vector<legend_entry> legend;
     for (std::size_t a = 0; a < res.size(); a++)
-        legend.push_back({"setting " + names[a] + " (" + degree_text(res[a].w) + ")" +
+        legend.push_back({names[a] + " (" + degree_text(res[a].w) + ")" +
                               (res[a].solved ? "" : ": not studied"),
                           series_pen(static_cast<int>(a)), true});
     const double bottom = pg.height - BOTTOM_ROOM;
@@ -88,8 +88,8 @@ static void spread_chart(cairo_t* cr, const rect& area, const std::vector<tol_se
                 ys.push_back(p.p95 - p.nominal);
             }
         }
-    // No multiple of the x step lies on the axis: the slots are named instead.
-    chart c{cr, area, {1, 1.0 + n, 1e9, ""},
+    // No ticks along x (a step of 0): the slots are named instead.
+    chart c{cr, area, {1, 1.0 + n, 0, ""},
             axis_of(nice_ticks(ys.data(), static_cast<int>(ys.size()), 6), title)};
     chart_axes(c);
     chart_hline(c, 0, {REFERENCE, 1, 0});
@@ -132,10 +132,11 @@ static void share_chart(cairo_t* cr, const rect& area, const std::vector<tol_set
         for (const tol_share& sh : s.shares)
             if (sh.has)
                 ys.push_back(sh.pct);
-    chart c{cr, area, {1, 1.0 + n, 1e9, ""},
-            axis_of(nice_ticks(ys.data(), static_cast<int>(ys.size()), 6),
-                    "share of the cut-off imbalance's variance (%)")};
+    chart c{cr, area, {1, 1.0 + n, 0, ""},
+            axis_of(nice_ticks(ys.data(), static_cast<int>(ys.size()), 6), "share (%)")};
     chart_axes(c);
+    draw_text(cr, area.x + area.w - 8, area.y + 8,
+              "each part's share of the variance of the cut-off imbalance", FONT_TEXT, 1, 0);
     const double per = GROUP_FILL / static_cast<double>(std::max<std::size_t>(res.size(), 1));
     for (std::size_t a = 0; a < res.size(); a++) {
         const pen pn = series_pen(static_cast<int>(a));
@@ -177,9 +178,16 @@ static std::vector<int> shown_sources(const std::vector<tol_setting>& res)
     return src;
 }
 
-// The words under the slots, centred.
+// The words under the slots, centred; an event's name in two lines (its end,
+// then what happens), so that long names keep apart.
 static void slot_labels(const chart& c, const std::vector<std::string>& words)
 {
-    for (std::size_t k = 0; k < words.size(); k++)
-        draw_text(c.cr, c.px(1.5 + k), c.area.y + c.area.h + 8, words[k], FONT_TEXT, 0.5, 0);
+    for (std::size_t k = 0; k < words.size(); k++) {
+        const std::size_t cut = words[k].find('_');
+        const double y = c.area.y + c.area.h + 8;
+        draw_text(c.cr, c.px(1.5 + k), y, words[k].substr(0, cut), FONT_TEXT, 0.5, 0);
+        if (cut != std::string::npos)
+            draw_text(c.cr, c.px(1.5 + k), y + FONT_TEXT * 1.3, words[k].substr(cut + 1),
+                      FONT_TEXT, 0.5, 0);
+    }
 }

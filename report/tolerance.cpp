@@ -228,7 +228,10 @@ static void run_plot(const tolerance_options& opt)
     if (!plot_format_of(opt.out, &t.fmt))
         bad_input("--out " + opt.out + ": unknown extension; known are " + PLOT_EXTENSIONS);
     const tolerance_run run = study(opt);
-    const plot_result res = plot_tolerance(*x, run.res, run.names, t);
+    std::vector<std::string> names = run.names;
+    for (std::string& n : names)
+        n += opt.by_angle ? "" : " %";
+    const plot_result res = plot_tolerance(*x, run.res, names, t);
     switch (res.fault) {
     case plot_fault::none:
         return;
