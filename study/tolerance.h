@@ -39,7 +39,7 @@
 constexpr int TOL_PINS = 13;          // pins of the gear that join two members
 constexpr int PIN_MEMBERS_MAX = 4;    // dimensions that meet at one pin, at most
 constexpr double WC_DIFFERS = 0.1;    // worst case and linear differ: by this fraction
-constexpr double WC_SCREEN = 1e-3;    // a dimension this small a part of the linear spread is held
+constexpr double WC_SCREEN = 1e-2;    // a dimension this small a part of the linear spread is held
 constexpr double WC_XTOL = 1e-4;      // the search stops on steps below this (fraction of a range)
 constexpr double WC_FIRST_STEP = 0.5; // the search's first step (fraction of a range)
 constexpr double WC_INFEASIBLE = 1e9; // the score of a design that cannot be assembled
