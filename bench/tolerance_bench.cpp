@@ -64,11 +64,7 @@ void BM_ToleranceMonteCarlo1000(benchmark::State& state)
 {
     run(state, 1000);
 }
-BENCHMARK(BM_ToleranceMonteCarlo1000)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_ToleranceMonteCarlo1000)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -13,8 +13,8 @@ static constexpr double PANEL_GAP = 60;    // between the charts, room for the e
 static constexpr double GROUP_FILL = 0.8;  // of an event's slot taken by its settings' marks
 static constexpr double BOX_FILL = 0.6;    // of a setting's slot taken by its box
 static constexpr double MARK_RADIUS = 3.0; // the nominal's dot
-static constexpr int PERCENT_EVENTS[] = {TE_FRONT_CUT,     TE_BACK_CUT,         TE_CUT_IMBALANCE,
-                                         TE_FRONT_RELEASE, TE_BACK_RELEASE,     TE_FRONT_COMPRESSION,
+static constexpr int PERCENT_EVENTS[] = {TE_FRONT_CUT,       TE_BACK_CUT,     TE_CUT_IMBALANCE,
+                                         TE_FRONT_RELEASE,   TE_BACK_RELEASE, TE_FRONT_COMPRESSION,
                                          TE_BACK_COMPRESSION};
 static constexpr int LENGTH_EVENTS[] = {TE_FRONT_LEAD, TE_BACK_LEAD, TE_FRONT_PORT, TE_BACK_PORT,
                                         TE_PORT_IMBALANCE};
@@ -50,16 +50,15 @@ plot_result plot_tolerance(const locodata& loco, const std::vector<tol_setting>&
                    "percentile, dot median");
     std::vector<legend_entry> legend;
     for (std::size_t a = 0; a < res.size(); a++)
-        legend.push_back({names[a] + " (" + degree_text(res[a].w) + ")" +
-                              (res[a].solved ? "" : ": not studied"),
-                          series_pen(static_cast<int>(a)), true});
+        legend.push_back(
+            {names[a] + " (" + degree_text(res[a].w) + ")" + (res[a].solved ? "" : ": not studied"),
+             series_pen(static_cast<int>(a)), true});
     const double bottom = pg.height - BOTTOM_ROOM;
     const int rows = legend_rows(bottom - (top + 30), static_cast<int>(legend.size()));
     const double legend_w = legend_width(cr, legend, rows);
     const rect all = chart_area(pg, top + 30, legend_w, bottom);
     const double h = (all.h - 2 * PANEL_GAP) / 3;
-    spread_chart(cr, {all.x, all.y, all.w, h}, res, PERCENT_EVENTS, 7,
-                 "change (% of stroke)");
+    spread_chart(cr, {all.x, all.y, all.w, h}, res, PERCENT_EVENTS, 7, "change (% of stroke)");
     spread_chart(cr, {all.x, all.y + h + PANEL_GAP, all.w, h}, res, LENGTH_EVENTS, 5,
                  "change (length)");
     share_chart(cr, {all.x, all.y + 2 * (h + PANEL_GAP), all.w, h}, res);
@@ -89,7 +88,9 @@ static void spread_chart(cairo_t* cr, const rect& area, const std::vector<tol_se
             }
         }
     // No ticks along x (a step of 0): the slots are named instead.
-    chart c{cr, area, {1, 1.0 + n, 0, ""},
+    chart c{cr,
+            area,
+            {1, 1.0 + n, 0, ""},
             axis_of(nice_ticks(ys.data(), static_cast<int>(ys.size()), 6), title)};
     chart_axes(c);
     chart_hline(c, 0, {REFERENCE, 1, 0});
@@ -132,7 +133,9 @@ static void share_chart(cairo_t* cr, const rect& area, const std::vector<tol_set
         for (const tol_share& sh : s.shares)
             if (sh.has)
                 ys.push_back(sh.pct);
-    chart c{cr, area, {1, 1.0 + n, 0, ""},
+    chart c{cr,
+            area,
+            {1, 1.0 + n, 0, ""},
             axis_of(nice_ticks(ys.data(), static_cast<int>(ys.size()), 6), "share (%)")};
     chart_axes(c);
     draw_text(cr, area.x + area.w - 8, area.y + 8,
@@ -187,7 +190,7 @@ static void slot_labels(const chart& c, const std::vector<std::string>& words)
         const double y = c.area.y + c.area.h + 8;
         draw_text(c.cr, c.px(1.5 + k), y, words[k].substr(0, cut), FONT_TEXT, 0.5, 0);
         if (cut != std::string::npos)
-            draw_text(c.cr, c.px(1.5 + k), y + FONT_TEXT * 1.3, words[k].substr(cut + 1),
-                      FONT_TEXT, 0.5, 0);
+            draw_text(c.cr, c.px(1.5 + k), y + FONT_TEXT * 1.3, words[k].substr(cut + 1), FONT_TEXT,
+                      0.5, 0);
     }
 }

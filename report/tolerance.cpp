@@ -31,8 +31,9 @@
 
 // --- constants ---
 
-static const char* const CSV_HEADER = "setting,angle,event,nominal,linear_low,linear_high,worst_low,"
-                                      "worst_high,p05,p50,p95,fails_share";
+static const char* const CSV_HEADER =
+    "setting,angle,event,nominal,linear_low,linear_high,worst_low,"
+    "worst_high,p05,p50,p95,fails_share";
 static const char* const SHARES_HEADER = "setting,name,share_pct";
 static constexpr int MAX_SETTINGS = 20;
 static constexpr int MAX_SAMPLES = 100000;
@@ -119,7 +120,8 @@ void add_tolerance_command(CLI::App& app)
     add_format_options(sub, opt->fmt);
     sub->add_flag("--contributions", opt->contributions,
                   "instead: each dimension's and pin's share of the variance of the cut-off "
-                  "imbalance, CSV setting,name,share_pct");
+                  "imbalance, CSV setting,name,share_pct")
+        ->excludes(sub->get_option("--json"));
     sub->callback([opt] { run_tolerance(*opt); });
 }
 
@@ -148,8 +150,8 @@ void add_tolerance_plot(CLI::App* plot)
 // The options the table and the plot share.
 static void add_tolerance_options(CLI::App* sub, tolerance_options& opt)
 {
-    opt.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u,
-                                              static_cast<unsigned>(MAX_THREADS)));
+    opt.threads = static_cast<int>(
+        std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(MAX_THREADS)));
     sub->add_option("--tol", opt.tol,
                     "± tolerance (length): VALUE for every dimension, NAME=VALUE for one, or a "
                     "FILE of name,tolerance lines; given again, later ones win")
@@ -168,9 +170,8 @@ static void add_tolerance_options(CLI::App* sub, tolerance_options& opt)
         decimal_where([](double v) { return v != 0 && v > -100 && v < 100; },
                       "between -100 and 100 other than 0", "PERCENT"),
         MAX_SETTINGS);
-    auto* angles = add_angle_list(sub, "--angles", opt.angles,
-                                  "lift-arm angles instead, degrees", false, finite_angle(),
-                                  MAX_SETTINGS);
+    auto* angles = add_angle_list(sub, "--angles", opt.angles, "lift-arm angles instead, degrees",
+                                  false, finite_angle(), MAX_SETTINGS);
     angles->excludes(percent);
     angles->each([&opt](const std::string&) { opt.by_angle = true; });
     sub->add_option("--samples", opt.samples, "Monte Carlo designs (0: none)")
@@ -270,9 +271,8 @@ static tolerance_run study(const tolerance_options& opt)
     }
     const std::size_t settings = opt.by_angle ? opt.angles.size() : opt.percent.size();
     if (static_cast<long>(opt.samples) * static_cast<long>(settings) > MAX_SAMPLE_SETTINGS)
-        bad_input("--samples " + std::to_string(opt.samples) + " at " +
-                  std::to_string(settings) + " settings keeps more than " +
-                  std::to_string(MAX_SAMPLE_SETTINGS) +
+        bad_input("--samples " + std::to_string(opt.samples) + " at " + std::to_string(settings) +
+                  " settings keeps more than " + std::to_string(MAX_SAMPLE_SETTINGS) +
                   " designs x settings for the percentiles; give fewer");
     load_loco(opt.loco);
     so.exlap = opt.exlap;
@@ -292,8 +292,7 @@ static tolerance_run study(const tolerance_options& opt)
         auto sg = open_study(opt.ro_criterion);
         cut_point missing;
         if (!cutoff_angles(*sg, opt.percent, opt.exlap, so.angles, &missing)) {
-            std::fprintf(stderr,
-                         "walschaerts-report: no lift-arm angle for %g %% cut-off %s: %s\n",
+            std::fprintf(stderr, "walschaerts-report: no lift-arm angle for %g %% cut-off %s: %s\n",
                          missing.percent, direction_name(missing.dir), missing.text);
             throw CLI::RuntimeError(1);
         }
@@ -497,8 +496,8 @@ static void print_table(const tolerance_run& run, const tolerance_options& opt)
         if (opt.by_angle)
             std::printf("\nlift-arm angle %.6f", s.w);
         else
-            std::printf("\n%s %% cut-off %s: lift-arm angle %.6f", run.names[a].c_str() +
-                            (run.names[a][0] == '-'),
+            std::printf("\n%s %% cut-off %s: lift-arm angle %.6f",
+                        run.names[a].c_str() + (run.names[a][0] == '-'),
                         direction_name(opt.percent[a] > 0 ? 1 : -1), s.w);
         if (!s.solved) {
             std::printf(": %s\n", s.status);
@@ -514,13 +513,12 @@ static void print_table(const tolerance_run& run, const tolerance_options& opt)
             const bool mc = so.samples > 0 && p.has_percentiles;
             const bool differs = tol_worst_differs(p);
             flagged = flagged || differs;
-            std::printf("%-18s %s %s %s %s %s %s %s %s%s\n", TOL_EVENT_NAME[e],
-                        num(p.has_nominal, p.nominal).c_str(),
-                        num(p.has_linear, p.linear_lo).c_str(),
-                        num(p.has_linear, p.linear_hi).c_str(),
-                        num(p.has_worst, p.worst_lo).c_str(), num(p.has_worst, p.worst_hi).c_str(),
-                        num(mc, p.p05).c_str(), num(mc, p.p50).c_str(), num(mc, p.p95).c_str(),
-                        differs ? "  *" : "");
+            std::printf(
+                "%-18s %s %s %s %s %s %s %s %s%s\n", TOL_EVENT_NAME[e],
+                num(p.has_nominal, p.nominal).c_str(), num(p.has_linear, p.linear_lo).c_str(),
+                num(p.has_linear, p.linear_hi).c_str(), num(p.has_worst, p.worst_lo).c_str(),
+                num(p.has_worst, p.worst_hi).c_str(), num(mc, p.p05).c_str(),
+                num(mc, p.p50).c_str(), num(mc, p.p95).c_str(), differs ? "  *" : "");
         }
         if (flagged)
             std::printf("* worst case and linear estimate differ by more than %g %%\n",
@@ -630,17 +628,16 @@ static void print_json(const tolerance_run& run, const tolerance_options& opt)
             const tol_spread& p = s.ev[e];
             const bool ok = s.solved;
             const bool pc = mc && p.has_percentiles;
-            ev[TOL_EVENT_NAME[e]] = {
-                {"nominal", json_number(ok && p.has_nominal, p.nominal)},
-                {"linear_low", json_number(ok && p.has_linear, p.linear_lo)},
-                {"linear_high", json_number(ok && p.has_linear, p.linear_hi)},
-                {"worst_low", json_number(ok && p.has_worst, p.worst_lo)},
-                {"worst_high", json_number(ok && p.has_worst, p.worst_hi)},
-                {"worst_differs", ok && tol_worst_differs(p)},
-                {"p05", json_number(pc, p.p05)},
-                {"p50", json_number(pc, p.p50)},
-                {"p95", json_number(pc, p.p95)},
-                {"missing_share", json_number(mc, p.missing_share)}};
+            ev[TOL_EVENT_NAME[e]] = {{"nominal", json_number(ok && p.has_nominal, p.nominal)},
+                                     {"linear_low", json_number(ok && p.has_linear, p.linear_lo)},
+                                     {"linear_high", json_number(ok && p.has_linear, p.linear_hi)},
+                                     {"worst_low", json_number(ok && p.has_worst, p.worst_lo)},
+                                     {"worst_high", json_number(ok && p.has_worst, p.worst_hi)},
+                                     {"worst_differs", ok && tol_worst_differs(p)},
+                                     {"p05", json_number(pc, p.p05)},
+                                     {"p50", json_number(pc, p.p50)},
+                                     {"p95", json_number(pc, p.p95)},
+                                     {"missing_share", json_number(mc, p.missing_share)}};
         }
         j["events"] = ev;
         nlohmann::ordered_json shares = nlohmann::ordered_json::array();

@@ -19,9 +19,9 @@
 // --- constants ---
 
 const char* const TOL_EVENT_NAME[TOL_EVENTS] = {
-    "front_cut",     "back_cut",       "cut_imbalance",    "front_lead",
-    "back_lead",     "front_port",     "back_port",        "port_imbalance",
-    "front_release", "back_release",   "front_compression", "back_compression"};
+    "front_cut",     "back_cut",     "cut_imbalance",     "front_lead",
+    "back_lead",     "front_port",   "back_port",         "port_imbalance",
+    "front_release", "back_release", "front_compression", "back_compression"};
 
 // Points of the gear picture that join no two members: k and f stand above
 // the axle, d1 is a corner of the rigid crosshead arm, and at a the crank and
@@ -46,10 +46,10 @@ struct tol_var {
 // What every thread reads and no thread writes.
 struct tol_work {
     const tol_options* opt;
-    locodata base;              // ro as the criterion made it
-    std::vector<tol_var> vars;  // the variables with room, in a fixed order
-    double reach[DIMENSIONS];   // each effective length's half-range
-    std::vector<int> dims;      // dimensions with room
+    locodata base;             // ro as the criterion made it
+    std::vector<tol_var> vars; // the variables with room, in a fixed order
+    double reach[DIMENSIONS];  // each effective length's half-range
+    std::vector<int> dims;     // dimensions with room
     std::vector<tol_setting>* out;
     std::vector<int>* wc_evals; // per worst-case search, summed per angle at the end
 };
@@ -65,10 +65,10 @@ struct wc_search {
     const tol_work* w;
     tol_worker* wk;
     int a, e;
-    double sign;                  // +1 seeks the least value, -1 the largest
-    std::vector<int> free;        // dimensions searched
-    double offset[DIMENSIONS];    // every dimension's change from the base
-    double best;                  // the least sign x event seen
+    double sign;               // +1 seeks the least value, -1 the largest
+    std::vector<int> free;     // dimensions searched
+    double offset[DIMENSIONS]; // every dimension's change from the base
+    double best;               // the least sign x event seen
     int evals;
 };
 
@@ -204,10 +204,10 @@ void tol_events(const notch_result& r, double* ev, bool* has)
     bool sh[SENS_EVENTS];
     sens_events(r, sv, sh);
     static constexpr int FROM_SENS[8][2] = {
-        {TE_FRONT_CUT, SE_FRONT_CUT},   {TE_BACK_CUT, SE_BACK_CUT},
+        {TE_FRONT_CUT, SE_FRONT_CUT},         {TE_BACK_CUT, SE_BACK_CUT},
         {TE_CUT_IMBALANCE, SE_CUT_IMBALANCE}, {TE_FRONT_LEAD, SE_FRONT_LEAD},
-        {TE_BACK_LEAD, SE_BACK_LEAD},   {TE_FRONT_PORT, SE_FRONT_PORT},
-        {TE_BACK_PORT, SE_BACK_PORT},   {TE_PORT_IMBALANCE, SE_PORT_IMBALANCE}};
+        {TE_BACK_LEAD, SE_BACK_LEAD},         {TE_FRONT_PORT, SE_FRONT_PORT},
+        {TE_BACK_PORT, SE_BACK_PORT},         {TE_PORT_IMBALANCE, SE_PORT_IMBALANCE}};
     for (const auto& m : FROM_SENS) {
         ev[m[0]] = sv[m[1]];
         has[m[0]] = sh[m[1]];

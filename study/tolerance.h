@@ -131,8 +131,8 @@ struct tol_setting {
     bool solved; // false: the nominal design fails here (status says why)
     char status[STATUS_LEN];
     tol_spread ev[TOL_EVENTS];
-    double fails_share; // designs drawn that cannot be assembled here
-    std::vector<tol_share> shares; // largest first; none without tolerances
+    double fails_share;                   // designs drawn that cannot be assembled here
+    std::vector<tol_share> shares;        // largest first; none without tolerances
     sens_entry d[DIMENSIONS][TOL_EVENTS]; // derivatives (unstudied without a tolerance)
     int worst_evals;                      // evaluations of all the searches here
 };

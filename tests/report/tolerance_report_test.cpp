@@ -65,8 +65,7 @@ class ReportTolerance : public ::testing::Test
 
 TEST_F(ReportTolerance, CsvHasItsHeaderAndNotchsEventsAtTheAnglesCutoffFinds)
 {
-    const tool_run r =
-        run_report({"tolerance", "--csv", "--percent", "25,-50", "--samples", "0"});
+    const tool_run r = run_report({"tolerance", "--csv", "--percent", "25,-50", "--samples", "0"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 1u + 2 * 12);
@@ -96,7 +95,7 @@ TEST_F(ReportTolerance, TolerancesFromAFileAreThoseOfTheCommandLine)
 {
     spit("tols.csv", "name,tolerance\n# the radius rod is made carefully\neh, 0.05\n\npk,0.2\n");
     auto args = [](const std::vector<std::string>& tol, const char* threads, const char* seed) {
-        std::vector<std::string> a = {"tolerance", "--csv",     "--angles", "20",  "--samples",
+        std::vector<std::string> a = {"tolerance", "--csv",     "--angles", "20",     "--samples",
                                       "100",       "--threads", threads,    "--seed", seed};
         a.insert(a.end(), tol.begin(), tol.end());
         return a;
@@ -140,9 +139,8 @@ TEST_F(ReportTolerance, SharesAddToAHundredAtEachSetting)
 TEST_F(ReportTolerance, AWornPinIsNamedInTheVerdictWithWhatReBushingGivesBack)
 {
     spit("worn.csv", "pin,clearance\ne,0.8\nm,0.02\n");
-    const tool_run r =
-        run_report({"tolerance", "--percent", "25,-25", "--pin-clearance", "0.05", "--samples",
-                    "0", "--measured-clearance", "worn.csv"});
+    const tool_run r = run_report({"tolerance", "--percent", "25,-25", "--pin-clearance", "0.05",
+                                   "--samples", "0", "--measured-clearance", "worn.csv"});
     ASSERT_EQ(r.status, 0) << r.err;
     int verdicts = 0;
     for (const std::string& line : split_lines(r.out))
@@ -156,9 +154,9 @@ TEST_F(ReportTolerance, AWornPinIsNamedInTheVerdictWithWhatReBushingGivesBack)
 
 TEST_F(ReportTolerance, PlotIsWritten)
 {
-    const tool_run r = run_report({"plot", "tolerance", "--out", "t.png", "--tol", "0.1",
-                                   "--percent", "50", "--samples", "50", "--width", "400",
-                                   "--height", "300"});
+    const tool_run r =
+        run_report({"plot", "tolerance", "--out", "t.png", "--tol", "0.1", "--percent", "50",
+                    "--samples", "50", "--width", "400", "--height", "300"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string png = slurp("t.png");
     ASSERT_GT(png.size(), 8u);

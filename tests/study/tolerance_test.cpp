@@ -63,8 +63,7 @@ TEST(StudyTolerance, NoToleranceGivesNotchsEventsAndNoSpread)
         EXPECT_TRUE(s.shares.empty());
         for (int e = 0; e < TOL_EVENTS; e++) {
             const tol_spread& p = s.ev[e];
-            ASSERT_TRUE(has[e] && p.has_nominal && p.has_linear && p.has_worst &&
-                        p.has_percentiles)
+            ASSERT_TRUE(has[e] && p.has_nominal && p.has_linear && p.has_worst && p.has_percentiles)
                 << TOL_EVENT_NAME[e];
             EXPECT_EQ(p.nominal, ev[e]) << TOL_EVENT_NAME[e];
             for (double v : {p.linear_lo, p.linear_hi, p.worst_lo, p.worst_hi, p.p05, p.p50, p.p95})
