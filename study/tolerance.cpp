@@ -67,7 +67,8 @@ struct wc_search {
     int a, e;
     double sign;               // +1 seeks the least value, -1 the largest
     std::vector<int> free;     // dimensions searched
-    double offset[DIMENSIONS]; // every dimension's change from the base
+    double offset[DIMENSIONS]; // the held dimensions' change from the base
+    double held;               // the fraction of offset applied
     double best;               // the least sign x event seen
     int evals;
 };
@@ -376,7 +377,7 @@ static void worst_case(const tol_work& w, tol_worker& wk, long task)
     tol_spread& sp = s.ev[e];
     if (!s.solved || !sp.has_nominal)
         return;
-    wc_search q{&w, &wk, static_cast<int>(a), e, low ? 1.0 : -1.0, {}, {}, 0, 0};
+    wc_search q{&w, &wk, static_cast<int>(a), e, low ? 1.0 : -1.0, {}, {}, 1, 0, 0};
     q.best = q.sign * sp.nominal;
     // The size of the linear spread decides which dimensions are searched;
     // one whose derivative is not known is always searched.
@@ -397,8 +398,24 @@ static void worst_case(const tol_work& w, tol_worker& wk, long task)
         u0.push_back(dir);
     }
     const unsigned n = static_cast<unsigned>(q.free.size());
-    double f0;
-    wc_objective(n, u0.data(), nullptr, &q);
+    double f0 = wc_objective(n, u0.data(), nullptr, &q);
+    // A corner that cannot be assembled gives the search nothing to go by:
+    // it starts instead from the farthest design towards the corner that can
+    // be, found by bisection on the way from the nominal design.
+    if (f0 >= WC_INFEASIBLE) {
+        const std::vector<double> corner = u0;
+        double ok = 0, bad = 1;
+        for (int k = 0; k < WC_BISECTIONS; k++) {
+            const double mid = (ok + bad) / 2;
+            for (unsigned i = 0; i < n; i++)
+                u0[i] = mid * corner[i];
+            q.held = mid;
+            (wc_objective(n, u0.data(), nullptr, &q) < WC_INFEASIBLE ? ok : bad) = mid;
+        }
+        for (unsigned i = 0; i < n; i++)
+            u0[i] = ok * corner[i];
+        q.held = ok;
+    }
     if (n > 0) {
         nlopt::opt o(n == 1 ? nlopt::LN_COBYLA : nlopt::LN_BOBYQA, n);
         try {
@@ -426,7 +443,7 @@ static double wc_objective(unsigned n, const double* u, double*, void* data)
     const tol_work& w = *q.w;
     locodata rec = w.base;
     for (int d : w.dims)
-        rec.*dimension_at(d).member += q.offset[d];
+        rec.*dimension_at(d).member += q.held * q.offset[d];
     for (unsigned k = 0; k < n; k++) {
         const int d = q.free[k];
         rec.*dimension_at(d).member = w.base.*dimension_at(d).member + u[k] * w.reach[d];

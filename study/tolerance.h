@@ -15,8 +15,10 @@
 //   the derivatives taken by the sensitivity study's differencing;
 // - worst case: the least and the largest value over the box of effective
 //   lengths, by NLopt's BOBYQA started from the corner the linear estimate
-//   points to, the best of the nominal design, that corner and the search
-//   kept; a design that cannot be assembled is infeasible, never a number;
+//   points to (or, where that corner cannot be assembled, from the farthest
+//   design towards it that can), the best of the nominal design, the start
+//   and the search kept; a design that cannot be assembled is infeasible,
+//   never a number;
 // - Monte Carlo: designs drawn at random within the tolerances, the 5th, 50th
 //   and 95th percentiles of those that assemble, and the share that does not.
 // And the share of each dimension and pin in the variance of the cut-off
@@ -43,6 +45,7 @@ constexpr double WC_SCREEN = 1e-2;    // a dimension this small a part of the li
 constexpr double WC_XTOL = 1e-4;      // the search stops on steps below this (fraction of a range)
 constexpr double WC_FIRST_STEP = 0.5; // the search's first step (fraction of a range)
 constexpr double WC_INFEASIBLE = 1e9; // the score of a design that cannot be assembled
+constexpr int WC_BISECTIONS = 8;      // towards a corner that cannot be assembled
 constexpr int TOL_SOURCES = DIMENSIONS + TOL_PINS; // what a share of variance belongs to
 
 // The events studied; imbalances are front minus back. Cut-off, release and
