@@ -109,6 +109,30 @@ TEST(StudyTolerance, OneDimensionsWorstCaseIsNotchAtItsBounds)
     }
 }
 
+// Tolerances so wide that some designs and corners cannot be assembled: those
+// count as failures, never as numbers, and the search still reaches past the
+// middle 90 % of the designs drawn on both sides.
+TEST(StudyTolerance, DesignsThatCannotBeAssembledFailAndTheSearchGoesRoundThem)
+{
+    tol_options o;
+    o.angles = {25};
+    o.samples = 300;
+    o.threads = 2;
+    std::fill(std::begin(o.tol), std::end(o.tol), 60.0);
+    const std::vector<tol_setting> res = run(o);
+    ASSERT_TRUE(res[0].solved);
+    EXPECT_GT(res[0].fails_share, 0);
+    EXPECT_LT(res[0].fails_share, 0.5);
+    for (int e = 0; e < TOL_EVENTS; e++) {
+        const tol_spread& p = res[0].ev[e];
+        ASSERT_TRUE(p.has_worst && p.has_percentiles) << TOL_EVENT_NAME[e];
+        for (double v : {p.worst_lo, p.worst_hi, p.p05, p.p50, p.p95})
+            EXPECT_TRUE(std::isfinite(v)) << TOL_EVENT_NAME[e];
+        EXPECT_LE(p.worst_lo, p.p05) << TOL_EVENT_NAME[e];
+        EXPECT_GE(p.worst_hi, p.p95) << TOL_EVENT_NAME[e];
+    }
+}
+
 // The truncated normal's quantile q of z in [-3, 3], by bisection on erf.
 double truncated_normal_quantile(double q)
 {
