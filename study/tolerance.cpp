@@ -335,6 +335,8 @@ static void linear_and_shares(const tol_work& w, tol_setting& s)
             if (ok)
                 sum += std::fabs(s.d[d][e].per_unit) * w.reach[d];
         }
+        // Set here, before the searches: the two of an event write a side each.
+        sp.has_worst = sp.has_nominal;
         sp.has_linear = ok;
         sp.linear_lo = ok ? sp.nominal - sum : 0;
         sp.linear_hi = ok ? sp.nominal + sum : 0;
@@ -430,7 +432,6 @@ static void worst_case(const tol_work& w, tol_worker& wk, long task)
             // A search that gives up early still leaves its best point.
         }
     }
-    sp.has_worst = true;
     (low ? sp.worst_lo : sp.worst_hi) = q.sign * q.best;
     (*w.wc_evals)[task] = q.evals;
 }
