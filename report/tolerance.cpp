@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -106,6 +107,7 @@ static void print_shares(const tolerance_run& run);
 static void print_json(const tolerance_run& run, const tolerance_options& opt);
 static std::string verdict(const tolerance_run& run, std::size_t a);
 static std::string pin_list();
+static std::string as_given(double v);
 
 // --- public routines ---
 
@@ -281,12 +283,10 @@ static tolerance_run study(const tolerance_options& opt)
     so.dist = opt.dist == "normal" ? tol_distribution::normal : tol_distribution::uniform;
     so.seed = static_cast<std::uint64_t>(opt.seed);
     so.threads = opt.threads;
-    char name[64];
     if (opt.by_angle) {
         so.angles = opt.angles;
         for (double w : opt.angles) {
-            std::snprintf(name, sizeof name, "%g", w);
-            run.names.push_back(name);
+            run.names.push_back(as_given(w));
         }
     } else {
         auto sg = open_study(opt.ro_criterion);
@@ -297,8 +297,7 @@ static tolerance_run study(const tolerance_options& opt)
             throw CLI::RuntimeError(1);
         }
         for (double p : opt.percent) {
-            std::snprintf(name, sizeof name, "%g", p);
-            run.names.push_back(name);
+            run.names.push_back(as_given(p));
         }
     }
     progress_line line{isatty(fileno(stderr)) != 0, false, -1, ""};
@@ -709,4 +708,13 @@ static std::string pin_list()
     for (int p = 0; p < TOL_PINS; p++)
         s += std::string(p ? ", " : "") + tol_pin_at(p).name;
     return s;
+}
+
+// The shortest text that reads back as v: what the user typed, less any
+// digits beyond a double's.
+static std::string as_given(double v)
+{
+    char buf[40];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
 }
