@@ -43,7 +43,8 @@ struct tol_var {
     double half;
 };
 
-// What every thread reads and no thread writes.
+// What every thread reads; the results it points to are written task by
+// task, each task its own part.
 struct tol_work {
     const tol_options* opt;
     locodata base;             // ro as the criterion made it

@@ -14,11 +14,12 @@
 // - linear: nominal ± the sum over the variables of |derivative| x half-range,
 //   the derivatives taken by the sensitivity study's differencing;
 // - worst case: the least and the largest value over the box of effective
-//   lengths, by NLopt's BOBYQA started from the corner the linear estimate
-//   points to (or, where that corner cannot be assembled, from the farthest
-//   design towards it that can), the best of the nominal design, the start
-//   and the search kept; a design that cannot be assembled is infeasible,
-//   never a number;
+//   lengths, by NLopt's BOBYQA over the lengths that make at least WC_SCREEN
+//   of the linear spread (the rest held at their corner), started from the
+//   corner the linear estimate points to (or, where that corner cannot be
+//   assembled, from the farthest design towards it that can), the best of
+//   the nominal design, the start and the search kept; a design that cannot
+//   be assembled is infeasible, never a number;
 // - Monte Carlo: designs drawn at random within the tolerances, the 5th, 50th
 //   and 95th percentiles of those that assemble, and the share that does not.
 // And the share of each dimension and pin in the variance of the cut-off
