@@ -20,3 +20,4 @@ void add_plot_command(CLI::App& app);        // report/plot.cpp
 void add_dimensions_command(CLI::App& app);  // report/dimensions.cpp
 void add_fit_command(CLI::App& app);         // report/fit.cpp
 void add_correct_command(CLI::App& app);     // report/correct.cpp
+void add_tolerance_command(CLI::App& app);   // report/tolerance.cpp

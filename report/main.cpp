@@ -28,6 +28,7 @@ int main(int argc, char** argv)
     add_dimensions_command(app);
     add_fit_command(app);
     add_correct_command(app);
+    add_tolerance_command(app);
 
     start_batch();
     return run_command_line(app, argc, argv);

@@ -14,6 +14,7 @@
 #include "report/loco_source.h"
 #include "report/option_checks.h"
 #include "report/study_out.h"
+#include "report/tolerance.h"
 
 // --- constants ---
 
@@ -104,6 +105,8 @@ void add_plot_command(CLI::App& app)
                         std::to_string(MAX_CRANKS))
         ->allow_extra_args(false)
         ->transform(finite_angle());
+
+    add_tolerance_plot(plot);
 }
 
 // --- internal routines ---

@@ -8,9 +8,9 @@
 
 // --- constants ---
 
-static constexpr int STEPS = 4;
-// The steps in units of h: the central difference at h, then at h / 2.
-static const double STEP_OF[STEPS] = {1, -1, 0.5, -0.5};
+static constexpr int STEPS = SENS_STEPS;
+// The central difference at h, then at h / 2.
+const double SENS_STEP_OF[SENS_STEPS] = {1, -1, 0.5, -0.5};
 
 // The events of one perturbed gear at every angle.
 struct step_events {
@@ -27,6 +27,30 @@ static void dimension_row(study_gear& sg, revolution& rev, const locodata& base,
 static sens_entry derivative(const step_events* s, int e, double h);
 
 // --- public routines ---
+
+// Relative to the value, but never below the unit's own scale near 0.
+double sens_step(double v)
+{
+    return SENS_STEP * std::fmax(std::fabs(v), 1.0);
+}
+
+// Agreement of the two steps is what makes a derivative worth showing.
+sens_entry sens_difference(const sens_sample* s, double h)
+{
+    for (int st = 0; st < STEPS; st++)
+        if (!s[st].solved)
+            return {sens_state::fails, NAN};
+    for (int st = 0; st < STEPS; st++)
+        if (!s[st].has)
+            return {sens_state::unreliable, NAN};
+    const double d1 = (s[0].ev - s[1].ev) / (2 * h);
+    const double d2 = (s[2].ev - s[3].ev) / h;
+    const double scale = std::fmax(std::fabs(d1), std::fabs(d2));
+    if (!std::isfinite(d1) || !std::isfinite(d2) ||
+        std::fabs(d1 - d2) > SENS_AGREE * scale + SENS_FLOOR)
+        return {sens_state::unreliable, NAN};
+    return {sens_state::reliable, d2};
+}
 
 // Front, back and imbalance of cut-off, lead and port opening.
 void sens_events(const notch_result& r, double* ev, bool* has)
@@ -97,10 +121,10 @@ static void dimension_row(study_gear& sg, revolution& rev, const locodata& base,
                           double exlap, std::vector<sens_angle>& out, std::vector<step_events>& at)
 {
     double locodata::*m = dimension_at(dim).member;
-    const double h = SENS_STEP * std::fmax(std::fabs(base.*m), 1.0);
+    const double h = sens_step(base.*m);
     for (int st = 0; st < STEPS; st++) {
         locodata trial = base;
-        trial.*m = base.*m + STEP_OF[st] * h;
+        trial.*m = base.*m + SENS_STEP_OF[st] * h;
         const bool set = study_open(sg, trial, criterion, adj);
         for (std::size_t a = 0; a < angles.size(); a++) {
             step_events& s = at[a * STEPS + st];
@@ -119,20 +143,11 @@ static void dimension_row(study_gear& sg, revolution& rev, const locodata& base,
                                              : sens_entry{sens_state::unstudied, NAN};
 }
 
-// The half-step central difference, trusted when the full step agrees with it.
+// One event's samples at the steps, differenced.
 static sens_entry derivative(const step_events* s, int e, double h)
 {
+    sens_sample at[STEPS];
     for (int st = 0; st < STEPS; st++)
-        if (!s[st].solved)
-            return {sens_state::fails, NAN};
-    for (int st = 0; st < STEPS; st++)
-        if (!s[st].has[e])
-            return {sens_state::unreliable, NAN};
-    const double d1 = (s[0].ev[e] - s[1].ev[e]) / (2 * h);
-    const double d2 = (s[2].ev[e] - s[3].ev[e]) / h;
-    const double scale = std::fmax(std::fabs(d1), std::fabs(d2));
-    if (!std::isfinite(d1) || !std::isfinite(d2) ||
-        std::fabs(d1 - d2) > SENS_AGREE * scale + SENS_FLOOR)
-        return {sens_state::unreliable, NAN};
-    return {sens_state::reliable, d2};
+        at[st] = {s[st].solved, s[st].has[e], s[st].ev[e]};
+    return sens_difference(at, h);
 }

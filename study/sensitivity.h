@@ -50,6 +50,24 @@ struct sens_angle {
     sens_entry d[DIMENSIONS][SENS_EVENTS];
 };
 
+// The differencing every derivative here is taken by, open to studies of
+// other events: a dimension of value v is solved at v + SENS_STEP_OF[k] * h
+// for each of the SENS_STEPS steps, h = sens_step(v), and each event's values
+// there make one derivative.
+constexpr int SENS_STEPS = 4;
+extern const double SENS_STEP_OF[SENS_STEPS]; // in units of h: h, -h, h / 2, -h / 2
+// One event at one step: whether the gear solved, whether the event happened.
+struct sens_sample {
+    bool solved;
+    bool has;
+    double ev;
+};
+// The step for a dimension of value v (length).
+double sens_step(double v);
+// The derivative from the event at the SENS_STEPS steps of h: the half-step
+// central difference when the full step agrees with it.
+sens_entry sens_difference(const sens_sample* at, double h);
+
 // The events of a solved notch in sens_event order; has[] false where absent.
 void sens_events(const notch_result& r, double* ev, bool* has);
 // Derivatives at each of `angles` for the gear of `loco` (a record with ro = 0
