@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -27,6 +28,9 @@
 #include "model/datafile_store.h"
 #include "model/glossary.h"
 #include "model/record.h"
+#include "studio/equalise_command.h"
+#include "studio/equalise_dialog.h"
+#include "studio/equalise_job.h"
 #include "studio/export.h"
 #include "studio/views.h"
 
@@ -196,6 +200,19 @@ void StudioWindow::apply_design(const locodata& loco, const QString& what)
     undo_.push(new DesignStep(this, model_->loco(), loco, DimensionsView::NO_FIELD, what));
 }
 
+void StudioWindow::open_equalise_dialog()
+{
+    EqualiseDialog d(
+        model_->loco(), [this](const locodata& l, const QString& what) { apply_design(l, what); },
+        model_->criterion(), this);
+    d.exec();
+}
+
+bool StudioWindow::equalising() const
+{
+    return eq_job_ && eq_job_->running();
+}
+
 // Parsed in the model layer; carried out here.
 bool StudioWindow::run_command(const QString& line, QString* why)
 {
@@ -213,14 +230,8 @@ bool StudioWindow::run_command(const QString& line, QString* why)
     case command_word::crank:
         turn_crank(c.value);
         return true;
-    case command_word::equalise: {
-        if (!equalise_command)
-            return refuse("equalise is not available in this build of the studio", why);
-        QString err2;
-        if (!equalise_command(QString::fromStdString(c.text), &err2))
-            return refuse(err2, why);
-        return true;
-    }
+    case command_word::equalise:
+        return equalise(c.text, line.simplified(), why);
     case command_word::save: {
         QString said;
         if (!save_design(QString::fromStdString(c.text), {}, &said))
@@ -247,6 +258,71 @@ bool StudioWindow::run_command(const QString& line, QString* why)
     return refuse("unknown command", why);
 }
 
+// The same valve kind and dimensions (a title is no part of the design).
+static bool same_design(const locodata& a, const locodata& b)
+{
+    if (a.piston != b.piston)
+        return false;
+    for (int i = 0; i < DIMENSIONS; i++)
+        if (a.*dimension_at(i).member != b.*dimension_at(i).member)
+            return false;
+    return true;
+}
+
+// The report's words read by the report's rules. A script waits for the
+// result; at the command line the run goes on behind the window, its progress
+// in the status bar, and is applied as one step unless the design changed
+// meanwhile (then it answers a question no longer asked, and is dropped).
+bool StudioWindow::equalise(const std::string& args, const QString& what, QString* why)
+{
+    std::vector<std::string> words;
+    for (const QString& w : QString::fromStdString(args).split(' ', Qt::SkipEmptyParts))
+        words.push_back(w.toStdString());
+    eq_options opt;
+    std::string err;
+    if (!equalise_command_options(words, model_->loco(), &opt, &err))
+        return refuse(QString::fromStdString(err), why);
+    if (!eq_job_)
+        eq_job_ = std::make_unique<equalise_job>([this](std::function<void()> f) {
+            QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+        });
+    eq_start_ = model_->loco();
+    eq_job_->on_progress = [this](int evals, double best) {
+        statusBar()->showMessage(
+            QString("Equalising: %1 evaluations, objective %2").arg(evals).arg(best, 0, 'g', 6));
+    };
+    eq_job_->on_done = [this, what](const eq_result& r) { equalised(r, what); };
+    eq_job_->start(eq_start_, opt);
+    if (scripting_) {
+        auto r = std::make_unique<eq_result>();
+        if (!eq_job_->finish(r.get()))
+            return refuse("the equalisation was cancelled", why);
+        if (!r->feasible)
+            return refuse(QString("the starting design is infeasible: %1").arg(r->why), why);
+        equalised(*r, what);
+    }
+    return true;
+}
+
+void StudioWindow::equalised(const eq_result& r, const QString& what)
+{
+    if (!same_design(eq_start_, model_->loco())) {
+        statusBar()->showMessage("Equalise dropped: the design changed while it ran", MESSAGE_MS);
+        return;
+    }
+    if (!r.feasible) {
+        statusBar()->showMessage(
+            QString("Equalise: the starting design is infeasible: %1").arg(r.why), MESSAGE_MS);
+        return;
+    }
+    apply_design(r.after, what);
+    statusBar()->showMessage(QString("Equalised in %1 evaluations: objective %2 to %3")
+                                 .arg(r.evals)
+                                 .arg(r.f_before, 0, 'g', 6)
+                                 .arg(r.f_after, 0, 'g', 6),
+                             MESSAGE_MS);
+}
+
 // Stops at the first refused line: the rest was written after it.
 bool StudioWindow::run_script(const QString& path, QString* why)
 {
@@ -256,6 +332,8 @@ bool StudioWindow::run_script(const QString& path, QString* why)
         return false;
     }
     QTextStream in(&f);
+    scripting_ = true;
+    const auto done = qScopeGuard([this] { scripting_ = false; });
     for (int n = 1; !in.atEnd(); n++) {
         const QString line = in.readLine();
         if (is_script_comment(line.toStdString()))
@@ -634,13 +712,7 @@ void StudioWindow::build_menus(const loco_found& start)
             [this] { show_command_line(); });
 
     design_menu_ = menuBar()->addMenu("&Design");
-    design_menu_->addAction("&Equalise...", this, [this] {
-        if (equalise_dialog)
-            equalise_dialog();
-        else
-            statusBar()->showMessage("Equalise is not available in this build of the studio",
-                                     MESSAGE_MS);
-    });
+    design_menu_->addAction("&Equalise...", this, [this] { open_equalise_dialog(); });
 
     QMenu* rev = menuBar()->addMenu("&Reverser");
     add_key(rev, "Forward 0.5\u00b0", Qt::Key_Right,

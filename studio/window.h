@@ -17,6 +17,8 @@
 #include "studio/state.h"
 
 class CommandLine;
+class equalise_job;
+struct eq_result;
 class DimensionsView;
 class EventsView;
 class GearView;
@@ -71,10 +73,10 @@ class StudioWindow : public QMainWindow
     // No question on closing with unsaved edits (a scripted run).
     void set_asking(bool ask) { asking_ = ask; }
 
-    // The equalise hooks: the Design menu's dialog, and the command's
-    // arguments (false with the reason). Unset, equalise says it is not available.
-    std::function<void()> equalise_dialog;
-    std::function<bool(const QString& args, QString* why)> equalise_command;
+    // Design > Equalise...: the dialog, modal, whose Apply is one undoable step.
+    void open_equalise_dialog();
+    // True while the command line's equalise runs.
+    bool equalising() const;
 
     QUndoStack& undo_stack() { return undo_; }
     DimensionsView* dimensions_view() const { return dims_; }
@@ -106,6 +108,8 @@ class StudioWindow : public QMainWindow
     void step_notch(int dir);
     void turn_crank(double c);
     void show_help();
+    bool equalise(const std::string& args, const QString& what, QString* why);
+    void equalised(const eq_result& r, const QString& what);
 
     std::unique_ptr<studio_model> model_;
     std::string state_out_;
@@ -127,4 +131,7 @@ class StudioWindow : public QMainWindow
     QString data_path_; // where Save appends
     long saved_record_ = 0;
     bool asking_ = true;
+    bool scripting_ = false;               // a script's equalise ends before its next line
+    std::unique_ptr<equalise_job> eq_job_; // the command line's equalise
+    locodata eq_start_{};                  // the design it started from
 };

@@ -88,6 +88,25 @@ TEST(StudioScript, CommandsEditExportAndSave)
     }
 }
 
+// A script's equalise ends before its next line and lands as one step: the
+// same design the report's equalise gives for the same words.
+TEST(StudioScript, EqualiseIsTheReportsAndOneStep)
+{
+    temp_cwd dir;
+    spit("run.txt", "equalise es,eg --max-evals 30\nangle 10\n");
+    const tool_run run = run_studio({"--script", "run.txt", "--state-out", "state.json", "--quit"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto state = nlohmann::json::parse(slurp("state.json"));
+    const tool_run eq = run_report({"equalise", "--vary", "es,eg", "--max-evals", "30", "--json"});
+    ASSERT_EQ(eq.status, 0) << eq.err;
+    const auto report = nlohmann::json::parse(eq.out);
+    EXPECT_EQ(state["loco"]["es"], report["changed"]["es"]["new"]);
+    EXPECT_EQ(state["loco"]["eg"], report["changed"]["eg"]["new"]);
+    EXPECT_NE(state["loco"]["es"], builtin_loco().es);
+    EXPECT_EQ(state["undo_depth"], 1);
+    EXPECT_EQ(state["angle"], 10);
+}
+
 struct bad_script {
     const char* text;
     const char* said; // in the error output

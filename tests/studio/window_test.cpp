@@ -303,6 +303,39 @@ TEST_F(StudioWindowTest, TheCommandLineSetsADimensionAndRefusesABadCommand)
     EXPECT_EQ(w->model().angle(), -12.5);
 }
 
+// The command line's equalise runs behind the window and lands as one undoable
+// step whose cut-off imbalance is smaller; bad words are refused and run nothing;
+// a design changed while it runs drops its result.
+TEST_F(StudioWindowTest, TheEqualiseCommandAppliesItsResultAsOneStep)
+{
+    command("equalise es --bogus");
+    EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Refused: "));
+    EXPECT_FALSE(w->equalising());
+    w->command_line()->clear();
+
+    const locodata start = w->model().loco();
+    command("equalise es,eg --max-evals 30");
+    EXPECT_EQ(w->undo_stack().count(), 0); // nothing yet: it runs behind the window
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->equalising(); }, 60000));
+    QTest::qWait(0);
+    ASSERT_EQ(w->undo_stack().count(), 1);
+    const locodata& after = w->model().loco();
+    EXPECT_TRUE(after.es != start.es || after.eg != start.eg);
+    EXPECT_EQ(after.ro, start.ro);
+    EXPECT_TRUE(w->isWindowModified());
+    command("undo");
+    EXPECT_EQ(w->model().loco().es, start.es);
+    EXPECT_EQ(w->model().loco().eg, start.eg);
+
+    // an edit while it runs: the result answers another design and is dropped
+    command("equalise es --max-evals 30");
+    command("cs 400");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->equalising(); }, 60000));
+    QTest::qWait(0);
+    EXPECT_EQ(w->model().loco().es, start.es);
+    EXPECT_EQ(w->undo_stack().count(), 1); // the edit alone
+}
+
 // A union link too short to set the gear: the last good events stay, the
 // box is framed with the reason, and Undo returns to the good design.
 TEST_F(StudioWindowTest, AnEditThatCannotBeSetIsMarkedAndOneUndoAway)
