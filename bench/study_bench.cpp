@@ -41,6 +41,7 @@ void BM_StudyOpen(benchmark::State& state)
     auto sg = std::make_unique<study_gear>();
     const locodata r = builtin_loco();
     for (auto _ : state) {
+        sg->tabled = false; // a new gear's table, not the one kept for the same crank side
         study_open(*sg, r, 1);
         benchmark::DoNotOptimize(sg->mean_valve);
     }

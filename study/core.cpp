@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/vector_state.h"
 #include "geometry/numeric.h"
 
 // --- constants ---
@@ -14,6 +15,8 @@ static constexpr int NEWTON_MAX = 30; // Newton steps before the secant takes ov
 
 // --- internal declarations ---
 
+static bool crank_table(study_gear& sg);
+static bool same_inputs(const crank_inputs& a, const crank_inputs& b);
 static bool crank_of(study_gear& sg, double theta, bool astern);
 static bool newton(study_gear& sg, double x0, double* xg);
 static double predict(const double* xg, int k);
@@ -23,6 +26,7 @@ static double predict(const double* xg, int k);
 // The setting, the crank side of every whole degree, and the mean valve position.
 bool study_open(study_gear& sg, const locodata& loco, int criterion, const study_adjust& adj)
 {
+    clear_vector_state();
     sg.g = gear_new(loco);
     sg.arm_w = NAN;
     sg.valve_offset = adj.valve_offset;
@@ -38,14 +42,8 @@ bool study_open(study_gear& sg, const locodata& loco, int criterion, const study
         sg.g.wmid = adj.wmid;
     }
     sg.g.b += adj.b_offset;
-    for (int k = 0; k < REV_N; k++)
-        for (int dir = 0; dir < 2; dir++) {
-            if (!gear_crank(sg.g, dir ? -k : k))
-                return false;
-            const gear_points& q = sg.g.pt;
-            crank_side& c = dir ? sg.astern[k] : sg.ahead[k];
-            c = {q.xb, q.yb, q.xd, q.xc, q.xo, q.yo, q.xr, q.yr, q.xz, q.yz};
-        }
+    if (!crank_table(sg))
+        return false;
     // As the analysis driver takes it: mid gear, the two dead centres.
     double x0, x180;
     if (!study_position(sg, 0, 0, NAN, &x0) || !study_position(sg, 0, 180, NAN, &x180))
@@ -90,6 +88,7 @@ bool study_position(study_gear& sg, double w, double theta, double guess, double
 // the solutions before it.
 bool study_revolution(study_gear& sg, double w, revolution& rev)
 {
+    clear_vector_state();
     rev.w = w;
     for (int k = 0; k < REV_N; k++) {
         const double guess = k == 0 ? NAN : predict(rev.xg, k);
@@ -143,6 +142,38 @@ void study_fault_text(const gear_fault& f, char* out, int size)
 }
 
 // --- internal routines ---
+
+// The crank side of every whole degree both ways, unless the table holds it
+// already. Whatever gear_crank checks beyond the crank side (the lengths the
+// valve's solution divides by) is checked again at the first position, so a
+// kept table fails where a new one would, with the same fault.
+static bool crank_table(study_gear& sg)
+{
+    const locodata& r = sg.g.loco;
+    const crank_inputs now{r.ab, r.db,   r.dd1,   r.ao,    r.pr,   r.ro,
+                           r.eh, sg.g.b, sg.g.zr, sg.g.xp, sg.g.yp};
+    if (sg.tabled && same_inputs(sg.table_of, now))
+        return gear_crank(sg.g, 0);
+    sg.tabled = false;
+    for (int k = 0; k < REV_N; k++)
+        for (int dir = 0; dir < 2; dir++) {
+            if (!gear_crank(sg.g, dir ? -k : k))
+                return false;
+            const gear_points& q = sg.g.pt;
+            crank_side& c = dir ? sg.astern[k] : sg.ahead[k];
+            c = {q.xb, q.yb, q.xd, q.xc, q.xo, q.yo, q.xr, q.yr, q.xz, q.yz};
+        }
+    sg.tabled = true;
+    sg.table_of = now;
+    return true;
+}
+
+// Bit for bit: the table must be the one these values would build.
+static bool same_inputs(const crank_inputs& a, const crank_inputs& b)
+{
+    static_assert(sizeof(crank_inputs) == 11 * sizeof(double), "no padding to compare");
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The crank side at theta in the running direction: from the table at whole
 // degrees, solved afresh between them.

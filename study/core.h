@@ -33,6 +33,14 @@ struct study_adjust {
     double b = NAN, zr = NAN, wmid = NAN; // the setting built to; NaN: this record's own
 };
 
+// What the crank side of a whole degree is made from: the lengths and the
+// setting's points that gear_crank reads. A gear opened again with the same
+// values keeps its table (a study of a dimension the crank side does not see
+// opens many such gears).
+struct crank_inputs {
+    double ab, db, dd1, ao, pr, ro, eh, b, zr, xp, yp;
+};
+
 // A gear ready for studies.
 struct study_gear {
     gear_model g;
@@ -42,6 +50,8 @@ struct study_gear {
     double arm_w;             // lift-arm angle the arm was placed for (NaN: none yet)
     crank_side ahead[REV_N];  // crank turning forwards, by whole degree
     crank_side astern[REV_N]; // crank turning backwards (crank = -degree)
+    bool tabled = false;      // ahead and astern hold the crank side of table_of
+    crank_inputs table_of{};
 };
 
 // One revolution in the direction of running: theta from 0 to 360 whole degrees,

@@ -16,6 +16,7 @@
 #include "geometry/revolution.h"
 #include "model/crank.h"
 #include "model/loco.h"
+#include "model/record.h"
 #include "platform/headless.h"
 #include "study/core.h"
 #include "study/notch.h"
@@ -234,3 +235,41 @@ TEST(StudyCoreDeathTest, CriterionOtherThanOneOrTwoAsserts)
 }
 
 } // namespace
+
+// A gear opened again keeps its crank table only when the crank side is the
+// same: after a change of any dimension, or of the valve's lengths that the
+// solution divides by, the reused gear answers exactly as a fresh one.
+TEST(StudyCore, AReopenedGearAnswersAsAFreshOne)
+{
+    const locodata base = builtin_loco();
+    auto reused = std::make_unique<study_gear>();
+    auto fresh = std::make_unique<study_gear>();
+    auto rev = std::make_unique<revolution>();
+    ASSERT_TRUE(study_open(*reused, base, 1));
+    for (int i = 0; i < DIMENSIONS; i++) {
+        double locodata::*m = dimension_at(i).member;
+        SCOPED_TRACE(dimension_at(i).name);
+        locodata changed = base;
+        changed.*m = base.*m * 1.01 + 0.5;
+        const bool a = study_open(*reused, changed, 1);
+        ASSERT_EQ(a, study_open(*fresh, changed, 1));
+        if (!a) {
+            EXPECT_STREQ(reused->g.fault.reason, fresh->g.fault.reason);
+            continue;
+        }
+        for (double w : {-20.0, 15.0}) {
+            notch_result x{}, y{};
+            notch_at(*reused, w, 0, *rev, x);
+            notch_at(*fresh, w, 0, *rev, y);
+            ASSERT_EQ(x.solved, y.solved);
+            EXPECT_EQ(0, std::memcmp(&x.end, &y.end, sizeof x.end)) << "at " << w;
+        }
+        ASSERT_TRUE(study_open(*reused, base, 1)); // back to the table of the base
+    }
+    // a combination lever of no length from g to s fails though the crank side is kept
+    locodata flat = base;
+    flat.eg = flat.es * flat.piston;
+    EXPECT_FALSE(study_open(*reused, flat, 1));
+    EXPECT_FALSE(study_open(*fresh, flat, 1));
+    EXPECT_STREQ(reused->g.fault.reason, fresh->g.fault.reason);
+}
