@@ -34,6 +34,8 @@ struct cut_ctx {
     double exlap;
     double target;
     notch_result res;
+    const cut_scan* known = nullptr; // solved already: the root finder's brackets are among them
+    double res_w = NAN;              // where res was solved by cut_gap (NaN: not by it)
 };
 
 // --- internal declarations ---
@@ -255,11 +257,18 @@ static void find_one(cut_ctx& c, const cut_scan& s, cut_point& p)
         return;
     }
     c.target = p.percent;
+    c.known = &s;
+    c.res_w = NAN;
     double w;
     const root_status st = zbrent_c(cut_gap, &c, s.w[k - 1], s.w[k], ANGLE_ACC, &w);
+    c.known = nullptr;
     double mean = NAN;
     if (st == root_status::ok) {
-        notch_at(*c.sg, w, c.exlap, *c.rev, p.at);
+        // the root is mostly the last angle tried, whose events are at hand
+        if (c.res_w == w)
+            p.at = c.res;
+        else
+            notch_at(*c.sg, w, c.exlap, *c.rev, p.at);
         if (mean_cutoff(p.at, &mean) && std::fabs(mean - p.percent) <= CUT_TOL) {
             p.status = cut_status::ok;
             std::snprintf(p.text, STATUS_LEN, "ok");
@@ -309,7 +318,12 @@ static void beyond(cut_ctx& c, const cut_scan& s, cut_point& p)
 static double cut_gap(double w, void* ctx)
 {
     cut_ctx& c = *static_cast<cut_ctx*>(ctx);
+    if (c.known)
+        for (int j = 0; j < c.known->n; j++)
+            if (c.known->has[j] && c.known->w[j] == w)
+                return c.known->mean[j] - c.target;
     notch_at(*c.sg, w, c.exlap, *c.rev, c.res);
+    c.res_w = w;
     double mean;
     return mean_cutoff(c.res, &mean) ? mean - c.target : NAN;
 }
