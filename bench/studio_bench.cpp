@@ -243,6 +243,7 @@ static void BM_StudioGearSetAlone(benchmark::State& state)
 {
     auto sg = std::make_unique<study_gear>();
     for (auto _ : state) {
+        sg->tabled = false; // a new design's table, as an edit of the crank side makes
         benchmark::DoNotOptimize(study_open(*sg, builtin_loco(), 1));
     }
 }

@@ -343,7 +343,7 @@ static void run_half(const study_gear& sg0, int dir, std::shared_ptr<range_job> 
     if (newest->load() != gen)
         return;
     cutoff_search(*sg, dir, percent.data(), static_cast<int>(percent.size()), 0, QUADRANT_LIMIT,
-                  *rev, points.data());
+                  *rev, points.data(), &rows); // the curves' angles are the scan's
     if (newest->load() != gen)
         return;
     for (const cut_point& p : points)

@@ -36,6 +36,9 @@ struct cut_ctx {
     notch_result res;
     const cut_scan* known = nullptr; // solved already: the root finder's brackets are among them
     double res_w = NAN;              // where res was solved by cut_gap (NaN: not by it)
+    const std::vector<notch_result>* solved = nullptr; // the caller's, by angle
+    bool peak_searched = false, peak_found = false;    // the largest cut-off of the scan
+    double peak_w = NAN, peak_pct = NAN;
 };
 
 // --- internal declarations ---
@@ -54,7 +57,8 @@ static double cut_mean(double w, void* ctx);
 
 // One scan of the direction serves every wanted percentage.
 void cutoff_search(study_gear& sg, int dir, const double* percent, int n, double exlap,
-                   double max_arm, revolution& rev, cut_point* out)
+                   double max_arm, revolution& rev, cut_point* out,
+                   const std::vector<notch_result>* solved)
 {
     assert((dir == 1 || dir == -1) && "a direction of running is +1 or -1");
     assert(n >= 0 && (n == 0 || (percent && out)));
@@ -64,6 +68,7 @@ void cutoff_search(study_gear& sg, int dir, const double* percent, int n, double
             need = percent[i];
     const double bound = std::isfinite(max_arm) && max_arm < SCAN_LIMIT ? max_arm : SCAN_LIMIT;
     cut_ctx c{&sg, &rev, exlap, 0, {}};
+    c.solved = solved;
     cut_scan s;
     scan(c, dir, need, bound, s);
     for (int i = 0; i < n; i++) {
@@ -143,7 +148,15 @@ static void scan(cut_ctx& c, int dir, double need, double bound, cut_scan& s)
 // Solves one angle and keeps it; false when the gear fails there.
 static bool add_sample(cut_ctx& c, cut_scan& s, double w)
 {
-    notch_at(*c.sg, w, c.exlap, *c.rev, c.res);
+    const notch_result* known = nullptr;
+    if (c.solved)
+        for (const notch_result& r : *c.solved)
+            if (r.w == w)
+                known = &r;
+    if (known)
+        c.res = *known;
+    else
+        notch_at(*c.sg, w, c.exlap, *c.rev, c.res);
     if (!c.res.solved)
         return false;
     s.w[s.n] = w;
@@ -297,12 +310,15 @@ static void beyond(cut_ctx& c, const cut_scan& s, cut_point& p)
     p.reach_pct = s.mean[m];
     p.reach_w = s.w[m];
     const int lo = m > 0 ? m - 1 : m, hi = m + 1 < s.n ? m + 1 : m;
-    double wmax, fmax;
-    if (hi > lo &&
-        golden_max_c(cut_mean, &c, s.w[lo], s.w[hi], PEAK_ACC, &wmax, &fmax) == root_status::ok &&
-        fmax > p.reach_pct) {
-        p.reach_pct = fmax;
-        p.reach_w = wmax;
+    // every wanted cut-off beyond the reach asks for the same peak of the same scan
+    if (!c.peak_searched && hi > lo) {
+        c.peak_searched = true;
+        c.peak_found = golden_max_c(cut_mean, &c, s.w[lo], s.w[hi], PEAK_ACC, &c.peak_w,
+                                    &c.peak_pct) == root_status::ok;
+    }
+    if (c.peak_searched && c.peak_found && c.peak_pct > p.reach_pct) {
+        p.reach_pct = c.peak_pct;
+        p.reach_w = c.peak_w;
     }
     if (s.failed)
         std::snprintf(p.text, STATUS_LEN,

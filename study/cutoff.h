@@ -44,8 +44,11 @@ struct cut_point {
 // For each of the n wanted percentages, the angle in direction dir (+1 or -1)
 // with |angle| at most max_arm (degrees, capped at SCAN_LIMIT); `rev` is the
 // caller's workspace. Every point gets a status; nothing here fails as a whole.
+// `solved`, when given, holds notches of this gear already found at some of
+// the angles the scan steps to, taken as they are instead of solved again.
 void cutoff_search(study_gear& sg, int dir, const double* percent, int n, double exlap,
-                   double max_arm, revolution& rev, cut_point* out);
+                   double max_arm, revolution& rev, cut_point* out,
+                   const std::vector<notch_result>* solved = nullptr);
 // The lift-arm angle of each wanted cut-off, positive forward and negative
 // backward (|percent| is the wanted one), each found alone as cutoff_search
 // finds it within SCAN_LIMIT. False at the first that has none, with its point
