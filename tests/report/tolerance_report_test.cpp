@@ -4,6 +4,7 @@
 // seed on one thread and two, the plot, and refusals in one line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -35,9 +36,12 @@ std::vector<std::string> fields(const std::string& line)
 }
 
 // The value of `column` (a notch CSV header name) in notch's row of `end` at angle.
-double notch_value(const std::string& angle, const std::string& end, const std::string& column)
+double notch_value(const std::string& angle, const std::string& end, const std::string& column,
+                   const std::vector<std::string>& more = {})
 {
-    const tool_run r = run_report({"notch", "--csv", "--angles=" + angle});
+    std::vector<std::string> args{"notch", "--csv", "--angles=" + angle};
+    args.insert(args.end(), more.begin(), more.end());
+    const tool_run r = run_report(args);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = split_lines(r.out);
     const std::vector<std::string> head = fields(lines.at(0));
@@ -89,6 +93,28 @@ TEST_F(ReportTolerance, CsvHasItsHeaderAndNotchsEventsAtTheAnglesCutoffFinds)
         for (int k = 8; k <= 11; k++)
             EXPECT_EQ(f[k], "") << lines[i];
     }
+}
+
+// The valve's offset moves the nominal design as it moves notch's: the study
+// opens every gear with it, not only the one the options were read for.
+TEST_F(ReportTolerance, TheValveOffsetIsTheNotchsOne)
+{
+    const tool_run r = run_report({"tolerance", "--csv", "--angles", "12", "--samples", "0",
+                                   "--tol", "0.05", "--valve-offset", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = split_lines(r.out);
+    double lead = NAN, lead_lo = NAN;
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = fields(line);
+        if (f.size() == 12 && f[2] == "front_lead") {
+            lead = std::strtod(f[3].c_str(), nullptr);
+            lead_lo = std::strtod(f[6].c_str(), nullptr);
+        }
+    }
+    const double offset = notch_value("12", "front", "lead", {"--valve-offset", "2"});
+    EXPECT_NEAR(lead, offset, EVENT_TOL);
+    EXPECT_GT(std::fabs(offset - notch_value("12", "front", "lead")), 1.0);
+    EXPECT_LT(lead_lo, lead); // the spread is taken about the offset design
 }
 
 TEST_F(ReportTolerance, TolerancesFromAFileAreThoseOfTheCommandLine)
