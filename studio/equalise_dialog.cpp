@@ -126,6 +126,10 @@ EqualiseDialog::EqualiseDialog(const locodata& loco, apply_design_fn apply, int 
          tr("back lead\nbefore"), tr("front lead\nafter"), tr("back lead\nafter")});
     table_->verticalHeader()->hide();
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // room for the forward targets at a glance, not one row behind a scroll bar
+    constexpr int RESULT_ROWS_SHOWN = 5;
+    table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() +
+                             RESULT_ROWS_SHOWN * table_->verticalHeader()->defaultSectionSize());
     layout->addWidget(table_, 1);
     ended_ = new QLabel(this);
     ended_->setObjectName("ended");
@@ -151,6 +155,10 @@ EqualiseDialog::EqualiseDialog(const locodata& loco, apply_design_fn apply, int 
     });
     job_.on_progress = [this](int evals, double best) { show_progress(evals, best); };
     job_.on_done = [this](const eq_result& r) { show_result(r); };
+    // wide enough for the ten columns of the before and after, tall enough
+    // for a few dimensions and a few targets at once
+    constexpr int WIDTH_AT_LEAST = 1010, HEIGHT_AT_LEAST = 760;
+    resize(std::max(width(), WIDTH_AT_LEAST), std::max(height(), HEIGHT_AT_LEAST));
 }
 
 EqualiseDialog::~EqualiseDialog() = default; // the job stops its run and joins
@@ -242,6 +250,9 @@ void EqualiseDialog::build_dimensions()
     dims_->setHorizontalHeaderLabels({tr("vary"), tr("value"), tr("lower"), tr("upper")});
     dims_->verticalHeader()->hide();
     dims_->horizontalHeader()->setStretchLastSection(true);
+    constexpr int DIM_ROWS_SHOWN = 6;
+    dims_->setMinimumHeight(dims_->horizontalHeader()->sizeHint().height() +
+                            DIM_ROWS_SHOWN * dims_->verticalHeader()->defaultSectionSize());
     eq_options bounds{};
     for (int i = 0; i < DIMENSIONS; i++) {
         eq_vary(bounds, loco_, i);
