@@ -25,6 +25,19 @@ static eq_options defaults_of(const locodata& loco)
     return opt;
 }
 
+// A job whose run is under way: its first evaluation reported, and some more
+// time for the search to be in its stride. Its posts are counted in `posts`.
+static std::unique_ptr<equalise_job> under_way(const locodata& loco, const eq_options& opt,
+                                               std::atomic<int>& posts)
+{
+    auto job = std::make_unique<equalise_job>([&posts](std::function<void()>) { posts++; });
+    job->start(loco, opt);
+    while (posts.load() < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return job;
+}
+
 // Start to result, as a script's `equalise` waits for it.
 static void BM_StudioEqualiseDefaults(benchmark::State& state)
 {
@@ -51,11 +64,7 @@ static void BM_StudioEqualiseCancel(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::atomic<int> posts{0};
-        auto job = std::make_unique<equalise_job>([&](std::function<void()>) { posts++; });
-        job->start(loco, opt);
-        while (posts.load() < 1) // under way: its first evaluation reported
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto job = under_way(loco, opt, posts);
         state.ResumeTiming();
         job.reset();
     }
@@ -71,11 +80,7 @@ static void BM_StudioEqualiseSupersede(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::atomic<int> posts{0};
-        auto job = std::make_unique<equalise_job>([&](std::function<void()>) { posts++; });
-        job->start(loco, opt);
-        while (posts.load() < 1)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto job = under_way(loco, opt, posts);
         state.ResumeTiming();
         job->start(loco, opt);
         state.PauseTiming();

@@ -143,7 +143,7 @@ static void print_table(const fit_run& run, const fit_options& opt)
     std::printf("\n%s\n", verdict_of(run, ls).c_str());
 }
 
-// The object the scripts read: adjusted, settings, measurements,
+// The object scripts read: adjusted, settings, measurements,
 // unidentifiable, verdict.
 static void print_json(const fit_run& run)
 {

@@ -589,18 +589,24 @@ void StudioWindow::build_docks()
         const double c = model_->crank();
         return model_->angle() < 0 ? std::fmod(360.0 - c, 360.0) : c;
     };
-    valve_ = new PlotView(
-        [this]() -> PlotView::render_fn {
-            if (!model_->gear_ok())
-                return [why = model_->gear_fault().text](cairo_surface_t*) {
-                    return plot_result{plot_fault::unassembled, why, {}, {}};
+    // The plot thread draws from a copy of the gear and the angle as they
+    // stand; a gear that cannot be set draws its reason instead.
+    const auto gear_plot =
+        [this](std::function<plot_result(study_gear&, double, plot_target&)> draw) {
+            return [this, draw]() -> PlotView::render_fn {
+                if (!model_->gear_ok())
+                    return [why = model_->gear_fault().text](cairo_surface_t*) {
+                        return plot_result{plot_fault::unassembled, why, {}, {}};
+                    };
+                auto sg = std::make_shared<study_gear>(model_->gear());
+                return [sg, w = model_->angle(), draw](cairo_surface_t* s) {
+                    plot_target t{"", plot_format::png, 0, 0, s};
+                    return draw(*sg, w, t);
                 };
-            auto sg = std::make_shared<study_gear>(model_->gear());
-            return [sg, w = model_->angle()](cairo_surface_t* s) {
-                plot_target t{"", plot_format::png, 0, 0, s};
-                return plot_valve(*sg, w, 0, t);
             };
-        },
+        };
+    valve_ = new PlotView(
+        gear_plot([](study_gear& sg, double w, plot_target& t) { return plot_valve(sg, w, 0, t); }),
         [theta_of](QPainter& p, const plot_view& v) {
             const double x = v.x + (theta_of() - v.x_lo) / (v.x_hi - v.x_lo) * v.w;
             p.setPen(QPen(CURSOR, 2));
@@ -608,20 +614,12 @@ void StudioWindow::build_docks()
         },
         this);
     ovals_ = new PlotView(
-        [this]() -> PlotView::render_fn {
-            if (!model_->gear_ok())
-                return [why = model_->gear_fault().text](cairo_surface_t*) {
-                    return plot_result{plot_fault::unassembled, why, {}, {}};
-                };
-            auto sg = std::make_shared<study_gear>(model_->gear());
-            return [sg, w = model_->angle()](cairo_surface_t* s) {
-                plot_target t{"", plot_format::png, 0, 0, s};
-                plot_result r = plot_ovals(*sg, {w}, t);
-                if (r.fault == plot_fault::none && !r.notes.empty())
-                    r = {plot_fault::unassembled, r.notes[0], {}, {}};
-                return r;
-            };
-        },
+        gear_plot([](study_gear& sg, double w, plot_target& t) {
+            plot_result r = plot_ovals(sg, {w}, t);
+            if (r.fault == plot_fault::none && !r.notes.empty())
+                r = {plot_fault::unassembled, r.notes[0], {}, {}};
+            return r;
+        }),
         [this](QPainter& p, const plot_view& v) {
             double val, pos;
             if (!model_->motion_at(model_->crank(), &val, &pos))

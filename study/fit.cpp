@@ -28,13 +28,18 @@ static constexpr int EXPLORE_EVALS = 30; // per unknown, for a first look at the
 
 // The engine solved for predictions, with its workspace.
 struct evaluator {
+    evaluator(const measured_set* set, int crit, double lap)
+        : m(set), criterion(crit), exlap(lap), sg(std::make_unique<study_gear>()),
+          rev(std::make_unique<revolution>())
+    {
+    }
     const measured_set* m;
     int criterion;
     double exlap;
     std::unique_ptr<study_gear> sg;
     std::unique_ptr<revolution> rev;
     std::vector<notch_result> rows; // per setting, after the last solve
-    int evals;
+    int evals = 0;
 };
 
 // A least-squares search: the unknowns in search units u, x = x0 + u * scale.
@@ -157,13 +162,7 @@ void fit_engine(const measured_set& m, const fit_problem& p, fit_result& out)
     out = fit_result{};
     if (!fit_design(p.design, p.criterion, out.design, out.why))
         return;
-    evaluator ev{&m,
-                 p.criterion,
-                 p.exlap,
-                 std::make_unique<study_gear>(),
-                 std::make_unique<revolution>(),
-                 {},
-                 0};
+    evaluator ev(&m, p.criterion, p.exlap);
     fit_ctx c{&p, &out.design, {}, {}};
     for (std::size_t s = 0; s < m.settings.size(); s++) {
         c.angle.push_back(m.settings[s].angle);
@@ -347,9 +346,7 @@ std::vector<notch_result> engine_notches(const built_engine& e, int criterion, d
                                          const std::vector<double>& angles)
 {
     measured_set none;
-    evaluator ev{
-        &none, criterion, exlap, std::make_unique<study_gear>(), std::make_unique<revolution>(),
-        {},    0};
+    evaluator ev(&none, criterion, exlap);
     solve_engine(ev, e, angles);
     return ev.rows;
 }
@@ -376,13 +373,7 @@ void correct_engine(const measured_set& m, const fit_problem& p, const fit_resul
         out.why = fit.why;
         return;
     }
-    evaluator ev{&m,
-                 p.criterion,
-                 p.exlap,
-                 std::make_unique<study_gear>(),
-                 std::make_unique<revolution>(),
-                 {},
-                 0};
+    evaluator ev(&m, p.criterion, p.exlap);
     correct_ctx c{&fit, &adjust, aim, {}, {}, {}};
     if (aim == correct_aim::design)
         predictions(ev, fit.design, fit.angle, c.design_pred);

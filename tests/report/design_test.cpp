@@ -23,17 +23,6 @@ namespace
 
 constexpr double CUT_TOL = 2e-4; // a cut-off column against notch (percentage points)
 
-// The fields of one CSV record (no quoted commas in the rows read here).
-std::vector<std::string> fields(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::stringstream ss(line);
-    std::string f;
-    while (std::getline(ss, f, ','))
-        out.push_back(f);
-    return out;
-}
-
 // The data rows of CSV output, header dropped.
 std::vector<std::vector<std::string>> rows(const std::string& csv)
 {
@@ -42,7 +31,7 @@ std::vector<std::vector<std::string>> rows(const std::string& csv)
     std::string line;
     std::getline(ss, line);
     while (std::getline(ss, line))
-        out.push_back(fields(line));
+        out.push_back(csv_fields(line));
     return out;
 }
 

@@ -26,18 +26,6 @@ const char* const CSV_HEADER =
     "angle,end,lead,admission_deg,admission_pct,port,cutoff_deg,cutoff_pct,release_deg,"
     "release_pct,compression_deg,compression_pct,maxdie,die_slip,status,overtravel";
 
-std::vector<std::string> fields(const std::string& line)
-{
-    std::vector<std::string> v;
-    std::string f;
-    std::istringstream in(line);
-    while (std::getline(in, f, ','))
-        v.push_back(f);
-    if (!line.empty() && line.back() == ',')
-        v.push_back("");
-    return v;
-}
-
 TEST(ReportNotch, FailureRowsThenFullRowsAcrossTheBackwardLimit)
 {
     const tool_run r =
@@ -47,7 +35,7 @@ TEST(ReportNotch, FailureRowsThenFullRowsAcrossTheBackwardLimit)
     ASSERT_EQ(out.size(), 1u + 7 * 2);
     EXPECT_EQ(out[0], CSV_HEADER);
     for (std::size_t i = 1; i < out.size(); i++) {
-        const std::vector<std::string> f = fields(out[i]);
+        const std::vector<std::string> f = csv_fields(out[i]);
         ASSERT_EQ(f.size(), 16u) << out[i];
         const double angle = std::stod(f[0]);
         EXPECT_EQ(f[1], i % 2 ? "front" : "back");
@@ -150,7 +138,7 @@ TEST(ReportNotch, TableLabelsEveryAngleApartAndTruly)
         std::set<double> shown_angles, true_angles;
         for (std::size_t i = 0; i < rows.size(); i++) {
             const std::string& label = rows[i][0];
-            const double angle = std::stod(fields(csv_lines[i + 1])[0]);
+            const double angle = std::stod(csv_fields(csv_lines[i + 1])[0]);
             const std::size_t point = label.find('.');
             ASSERT_NE(point, std::string::npos) << label;
             const std::size_t decimals = label.size() - point - 1;
@@ -174,12 +162,12 @@ TEST(ReportNotch, OvertravelIsTheTravelBeyondThePortWidthInTheLastColumn)
     ASSERT_EQ(csv.status, 0) << csv.err;
     const std::vector<std::string> lines = split_lines(csv.out);
     ASSERT_EQ(lines.size(), 7u);
-    const std::vector<std::string> head = fields(lines[0]);
+    const std::vector<std::string> head = csv_fields(lines[0]);
     EXPECT_EQ(head[14], "status");
     EXPECT_EQ(head.back(), "overtravel");
     int beyond = 0;
     for (std::size_t i = 1; i < lines.size(); i++) {
-        const std::vector<std::string> f = fields(lines[i]);
+        const std::vector<std::string> f = csv_fields(lines[i]);
         const double port = std::stod(f[5]), over = std::stod(f.back());
         EXPECT_NEAR(over, port > pw ? port - pw : 0, 1e-6 * pw) << lines[i];
         beyond += over > 0;
@@ -245,7 +233,7 @@ TEST(ReportNotch, CompareGivesEveryNumberOfTheSecondLessTheFirst)
         ASSERT_EQ(diff.size(), first.size());
         EXPECT_EQ(diff[0], first[0]);
         for (std::size_t i = 1; i < diff.size(); i++) {
-            const auto a = fields(first[i]), b = fields(second[i]), d = fields(diff[i]);
+            const auto a = csv_fields(first[i]), b = csv_fields(second[i]), d = csv_fields(diff[i]);
             ASSERT_EQ(d.size(), a.size());
             EXPECT_EQ(d[0], a[0]);
             EXPECT_EQ(d[1], a[1]);
@@ -259,13 +247,13 @@ TEST(ReportNotch, CompareGivesEveryNumberOfTheSecondLessTheFirst)
                     continue;
                 const double want = std::stod(b[k]) - std::stod(a[k]);
                 EXPECT_NEAR(std::stod(d[k]), want, 1e-7 * (1 + std::fabs(std::stod(a[k]))))
-                    << "column " << fields(first[0])[k] << " at " << diff[i];
+                    << "column " << csv_fields(first[0])[k] << " at " << diff[i];
             }
         }
     }
     ASSERT_EQ(itself.size(), first.size());
     for (std::size_t i = 1; i < itself.size(); i++) {
-        const auto d = fields(itself[i]);
+        const auto d = csv_fields(itself[i]);
         for (std::size_t k = 2; k < d.size(); k++) {
             if (k != 14 && !d[k].empty()) {
                 EXPECT_EQ(std::stod(d[k]), 0) << itself[i];

@@ -23,18 +23,6 @@ constexpr double SUM_TOL = 1e-6;   // shares adding to 100 (percent)
 const char* const HEADER = "setting,angle,event,nominal,linear_low,linear_high,worst_low,"
                            "worst_high,p05,p50,p95,fails_share";
 
-std::vector<std::string> fields(const std::string& line)
-{
-    std::vector<std::string> out;
-    std::stringstream ss(line);
-    std::string f;
-    while (std::getline(ss, f, ','))
-        out.push_back(f);
-    if (!line.empty() && line.back() == ',')
-        out.push_back("");
-    return out;
-}
-
 // The value of `column` (a notch CSV header name) in notch's row of `end` at angle.
 double notch_value(const std::string& angle, const std::string& end, const std::string& column,
                    const std::vector<std::string>& more = {})
@@ -44,7 +32,7 @@ double notch_value(const std::string& angle, const std::string& end, const std::
     const tool_run r = run_report(args);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> lines = split_lines(r.out);
-    const std::vector<std::string> head = fields(lines.at(0));
+    const std::vector<std::string> head = csv_fields(lines.at(0));
     std::size_t col = 0, end_col = 0;
     for (std::size_t k = 0; k < head.size(); k++) {
         if (head[k] == column)
@@ -53,7 +41,7 @@ double notch_value(const std::string& angle, const std::string& end, const std::
             end_col = k;
     }
     for (std::size_t i = 1; i < lines.size(); i++) {
-        const std::vector<std::string> f = fields(lines[i]);
+        const std::vector<std::string> f = csv_fields(lines[i]);
         if (f.at(end_col) == end)
             return std::strtod(f.at(col).c_str(), nullptr);
     }
@@ -74,11 +62,11 @@ TEST_F(ReportTolerance, CsvHasItsHeaderAndNotchsEventsAtTheAnglesCutoffFinds)
     const std::vector<std::string> lines = split_lines(r.out);
     ASSERT_EQ(lines.size(), 1u + 2 * 12);
     EXPECT_EQ(lines[0], HEADER);
-    const std::vector<std::string> front = fields(lines[1]), back = fields(lines[2]);
+    const std::vector<std::string> front = csv_fields(lines[1]), back = csv_fields(lines[2]);
     EXPECT_EQ(front[0], "25");
     EXPECT_EQ(front[2], "front_cut");
     EXPECT_EQ(back[2], "back_cut");
-    EXPECT_EQ(fields(lines[13])[0], "-50");
+    EXPECT_EQ(csv_fields(lines[13])[0], "-50");
     const double cut_front = notch_value(front[1], "front", "cutoff_pct");
     const double cut_back = notch_value(front[1], "back", "cutoff_pct");
     EXPECT_NEAR(std::strtod(front[3].c_str(), nullptr), cut_front, EVENT_TOL);
@@ -86,7 +74,7 @@ TEST_F(ReportTolerance, CsvHasItsHeaderAndNotchsEventsAtTheAnglesCutoffFinds)
     EXPECT_NEAR((cut_front + cut_back) / 2, 25, 1e-3) << "the angle cutoff finds";
     // No tolerance: every spread is the nominal; no samples: no percentiles.
     for (std::size_t i = 1; i < lines.size(); i++) {
-        const std::vector<std::string> f = fields(lines[i]);
+        const std::vector<std::string> f = csv_fields(lines[i]);
         ASSERT_EQ(f.size(), 12u) << lines[i];
         for (int k = 4; k <= 7; k++)
             EXPECT_EQ(f[k], f[3]) << lines[i];
@@ -105,7 +93,7 @@ TEST_F(ReportTolerance, TheValveOffsetIsTheNotchsOne)
     const std::vector<std::string> lines = split_lines(r.out);
     double lead = NAN, lead_lo = NAN;
     for (const std::string& line : lines) {
-        const std::vector<std::string> f = fields(line);
+        const std::vector<std::string> f = csv_fields(line);
         if (f.size() == 12 && f[2] == "front_lead") {
             lead = std::strtod(f[3].c_str(), nullptr);
             lead_lo = std::strtod(f[6].c_str(), nullptr);
@@ -148,7 +136,7 @@ TEST_F(ReportTolerance, SharesAddToAHundredAtEachSetting)
     double last[2] = {101, 101};
     int pins = 0;
     for (std::size_t i = 1; i < lines.size(); i++) {
-        const std::vector<std::string> f = fields(lines[i]);
+        const std::vector<std::string> f = csv_fields(lines[i]);
         ASSERT_EQ(f.size(), 3u) << lines[i];
         const int k = f[0] == "25" ? 0 : 1;
         const double v = std::strtod(f[2].c_str(), nullptr);

@@ -4,7 +4,6 @@
 // Discard (which drops a run under way), applies nothing.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "base/leak_check.h"
 #include "model/loco.h"
 #include "model/record.h"
 #include "studio/equalise_dialog.h"
@@ -149,13 +147,3 @@ TEST(StudioEqualiseDialog, ValuesThatCannotBeUsedAreRefusedBeforeARun)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // ctest sets the platform; test discovery runs this without it
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

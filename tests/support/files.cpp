@@ -72,3 +72,14 @@ std::vector<std::string> split_lines(const std::string& text)
         v.push_back(l);
     return v;
 }
+
+std::vector<std::string> csv_fields(const std::string& line)
+{
+    std::vector<std::string> v;
+    std::istringstream in(line);
+    for (std::string f; std::getline(in, f, ',');)
+        v.push_back(f);
+    if (!line.empty() && line.back() == ',')
+        v.push_back("");
+    return v;
+}

@@ -26,6 +26,9 @@ bool exists(const char* path);
 std::vector<std::string> dir_names(const std::string& dir = ".");
 // The lines of a text, without their line ends.
 std::vector<std::string> split_lines(const std::string& text);
+// The fields of one CSV record, an empty last one included (the tools quote
+// no commas in the rows the tests read).
+std::vector<std::string> csv_fields(const std::string& line);
 
 // The sanitizer build reserves its shadow memory when a process starts: a
 // limit on a process's data would stop it before it ran, and its memory use
