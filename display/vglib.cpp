@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/fixed_field.h"
 #include "model/crank.h"
 #include "platform/graphics.h"
 
@@ -119,13 +120,5 @@ static int lap_row(double lap, double pw, double sign)
 // Appends one right-aligned field of FIELD_W characters (wider when the value needs it).
 static void append_field(std::string& row, bool ok, double v, int decimals)
 {
-    if (!ok || !std::isfinite(v)) {
-        row.append(FIELD_W - 1, ' ');
-        row.push_back('-');
-        return;
-    }
-    // The widest double in "%f" form takes 317 characters.
-    char field[512];
-    std::snprintf(field, sizeof field, "%*.*f", FIELD_W, decimals, v);
-    row += field;
+    row += fixed_field(ok, v, FIELD_W, decimals);
 }

@@ -2,6 +2,8 @@
 // the crank per lift-arm angle, through the program's own position solver.
 #pragma once
 
+#include <string>
+
 // The mean valve-spindle position: the first solver calls of an analysis
 // (run 0, lift-arm angle 0, crank 0 and 180); valtrav[0] and valtrav[180]
 // keep the two raw positions. `before` as for sweep.
@@ -15,3 +17,8 @@ double mean_valve_position(double* maxdie, void (*before)(int crank, double w) =
 void sweep(int run, double w, double mean_valve, double* maxdie,
            void (*before)(int crank, double w) = nullptr,
            void (*after)(int crank, double xg) = nullptr);
+
+// The revolution of sweep, with a gear that cannot be assembled taken as an
+// answer: false, with the solver's message and the crank angle in *why, and
+// the program goes on. posn_d and valtrav hold what was solved up to there.
+bool try_sweep(int run, double w, double mean_valve, double* maxdie, std::string* why);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/fixed_field.h"
+
 // --- constants ---
 
 static constexpr int STROKE_DIGITS = 6;     // significant digits of the stroke a length shows
@@ -25,11 +27,7 @@ void add_format_options(CLI::App* sub, out_format& fmt)
 // Right-aligned fixed decimals; a value too wide for the field widens it.
 std::string table_number(bool present, double v, int width, int decimals)
 {
-    if (!present || !std::isfinite(v))
-        return std::string(width > 1 ? width - 1 : 0, ' ') + "-";
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, v);
-    return buf;
+    return fixed_field(present, v, width, decimals);
 }
 
 // Decimals down to the sixth significant digit of the stroke, never fewer than none.

@@ -56,15 +56,6 @@ const field later_fields[] = {
     {"em", &locodata::em}, {"tm", &locodata::tm},
 };
 
-// Redraws a text in the background colour, which erases it, keeping the drawing colour.
-void erase_text(int x0, int y0, const char* s)
-{
-    int c = getcolor();
-    setcolor(getbkcolor());
-    outtextxy(x0, y0, s);
-    setcolor(c);
-}
-
 // The first field of the record that is not a finite number, or nullptr.
 const char* non_finite_field(const locodata& r)
 {

@@ -12,7 +12,6 @@
 
 static constexpr int MAX_SAMPLES = static_cast<int>(SCAN_LIMIT / SCAN_STEP) + 3;
 static constexpr double ANGLE_ACC = 1e-7; // root of the mean cut-off (degrees of lift-arm)
-static constexpr double LIMIT_ACC = 1e-6; // the assembly limit (degrees of lift-arm)
 static constexpr double PEAK_ACC = 1e-4;  // place of the largest cut-off (degrees of lift-arm)
 
 // The scanned angles of one direction.
@@ -169,14 +168,10 @@ static bool add_sample(cut_ctx& c, cut_scan& s, double w)
 static void limit(cut_ctx& c, cut_scan& s, double good, double bad)
 {
     const double dir = s.w[0] > 0 ? 1 : -1;
-    while (bad - good > LIMIT_ACC) {
-        const double mid = (good + bad) / 2;
+    good = bisect_edge(good, bad, [&](double mid) {
         notch_at(*c.sg, dir * mid, c.exlap, *c.rev, c.res);
-        if (c.res.solved)
-            good = mid;
-        else
-            bad = mid;
-    }
+        return c.res.solved;
+    });
     if (good > dir * s.w[s.n - 1] && s.n < MAX_SAMPLES)
         add_sample(c, s, dir * good);
 }
@@ -188,15 +183,11 @@ static void first_opening(cut_ctx& c, cut_scan& s, double shut, double open)
     const double dir = s.w[0] > 0 ? 1 : -1;
     const int i = s.n - 1;
     const double w_open = s.w[i], mean_open = s.mean[i];
-    while (open - shut > LIMIT_ACC) {
-        const double mid = (shut + open) / 2;
+    open = bisect_edge(open, shut, [&](double mid) {
         notch_at(*c.sg, dir * mid, c.exlap, *c.rev, c.res);
         double mean;
-        if (c.res.solved && mean_cutoff(c.res, &mean))
-            open = mid;
-        else
-            shut = mid;
-    }
+        return c.res.solved && mean_cutoff(c.res, &mean);
+    });
     s.n = 0;
     if (open < dir * w_open && add_sample(c, s, dir * open) && s.has[0]) {
         s.w[1] = w_open;

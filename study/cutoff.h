@@ -15,11 +15,9 @@
 #include <vector>
 
 #include "study/notch.h"
+#include "study/reach.h"
 
-constexpr double CUT_TOL = 1e-4;    // the mean cut-off is matched to this (percentage points)
-constexpr double SCAN_STEP = 1.0;   // between scanned lift-arm angles (degrees)
-constexpr double SCAN_LIMIT = 90.0; // no lift-arm angle beyond this is tried (degrees)
-constexpr double MID_OFFSET = 1e-6; // first angle of a scan, off mid gear (degrees)
+constexpr double CUT_TOL = 1e-4; // the mean cut-off is matched to this (percentage points)
 
 // What the search came to for one wanted cut-off.
 enum class cut_status {

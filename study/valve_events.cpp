@@ -49,6 +49,12 @@ static void one_stroke(const double* pistrav, const double* valtrav, double os, 
     }
     ev.port[k] = std::fabs(valtrav[i - 1]) - lap;
     ev.port_ok[k] = std::isfinite(ev.port[k]);
+    // A port that never opens has no cut-off: a position extrapolated from
+    // the peak would be a number outside the stroke, not an event.
+    if (ev.port[k] < 0) {
+        ev.cut_ok[k] = false;
+        return;
+    }
 
     // The port closes between i - 1 and the first sample at or below the lap.
     while (i <= LAST && std::fabs(valtrav[i]) > lap)

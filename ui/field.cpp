@@ -30,13 +30,20 @@ static std::string label_with(const char* nam, const char* fmt, double value, bo
 // Reads a real number typed at (xpos, ypos); RETURN first keeps *number.
 void gdouble(int xpos, int ypos, double* number)
 {
+    gdouble_typed(xpos, ypos, number);
+}
+
+// Reads a real number as gdouble does and returns the text left in the field.
+std::string gdouble_typed(int xpos, int ypos, double* number)
+{
     std::string buf = field_entry(NUM_LEN, xpos, ypos, real_keys);
     if (buf[0] == KEY_RETURN)
-        return;
+        return std::string();
     // Only digits, one leading minus and points can be in the buffer, so the
     // longest leading number is what strtod takes; none at all gives 0.
     double v = std::strtod(buf.c_str(), nullptr);
     *number = std::isfinite(v) ? v : 0.0;
+    return buf;
 }
 
 // Reads an integer typed at (xpos, ypos); RETURN first keeps *number.
@@ -75,6 +82,15 @@ void swapi(const char* nam, int xpos, int ypos, std::int16_t* nm)
     outtextxy(0, ypos, lab.c_str());
     gint(xpos, ypos, nm);
     clearviewport();
+}
+
+// Erases a text by drawing it in the background colour.
+void erase_text(int x0, int y0, const char* s)
+{
+    const int c = getcolor();
+    setcolor(getbkcolor());
+    outtextxy(x0, y0, s);
+    setcolor(c);
 }
 
 // --- internal routines ---

@@ -70,15 +70,15 @@ TEST(DisplayEvents, TableOfRevolutions)
          {-5, -10},
          {10, -10},
          {6, NONE}},
-        // Never uncovers: peak 6 at index 2, cut-off extrapolated through index 3:
-        // p = -94 + (6 - 10) * 3 / 1 = -106, ((100 - 106) / 100) / 2 * 100 = -3.
+        // Never uncovers: peak 6 at index 2, below the lap, so no cut-off (an
+        // extrapolation through index 3 would put it at -3 % of the stroke).
         {"never opens",
          [](Sweep& s) { s.val[0] = 2, s.val[1] = 4, s.val[2] = 6, s.val[3] = 5; },
          100,
          10,
          {-8, -10},
          {-4, -10},
-         {-3, NONE}},
+         {NONE, NONE}},
         // Still opening at index 360: no peak and no cut-off on the back stroke.
         {"peak search runs off the end",
          [](Sweep& s) {
@@ -172,6 +172,22 @@ TEST(DisplayEvents, MarkersRightAlignedInTheirFields)
     EXPECT_EQ(events_row(ev), "     "
                               "  -10.000  -10.000        -  -10.000  -10.000        -        -");
     EXPECT_EQ(events_fields(ev), events_row(ev).substr(5));
+}
+
+// A value that rounds to nothing at its field's decimals shows as 0, never as
+// "-0.000" or "-0.0".
+TEST(DisplayEvents, NoNegativeZeroInTheRow)
+{
+    valve_events ev{};
+    for (int k = 0; k < 2; ++k) {
+        ev.lead[k] = -0.0004, ev.port[k] = -0.0, ev.cut[k] = -0.04;
+        ev.lead_ok[k] = ev.port_ok[k] = ev.cut_ok[k] = true;
+    }
+    ev.maxdie = 0.0004, ev.maxdie_ok = true;
+    EXPECT_EQ(events_row(ev), "     "
+                              "    0.000    0.000      0.0    0.000    0.000      0.0    0.000");
+    ev.lead[0] = -0.0005001; // rounds away from zero: the sign is the value's
+    EXPECT_EQ(events_row(ev).substr(5, 9), "   -0.001");
 }
 
 TEST(DisplayEvents, HugeValueWidensTheRow)
