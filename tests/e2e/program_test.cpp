@@ -168,7 +168,12 @@ TEST_F(E2E, LocoSavedIntoADosFileIsOfferedAtTheNextStart)
     ASSERT_EQ(run(), 0);
     locodata saved = *x;
     EXPECT_STREQ(saved.name, "Saved");
-    EXPECT_EQ(slurp("vorndata").substr(0, dos.size()), dos) << "the old bytes stand";
+    // The old bytes stand; the record goes before the end-of-file byte, in
+    // the file's own line ends.
+    std::string saved_dos;
+    for (char c : format_record(saved))
+        saved_dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(slurp("vorndata"), dos.substr(0, dos.size() - 1) + saved_dos + "\x1a");
 
     headless_start();
     type_keys(" 3\rL");

@@ -598,7 +598,10 @@ std::vector<save_case> save_cases()
     std::string nine = records(first(9)), eleven = records(first(11));
     return {
         {"plain", A + B, A + B + S, nullptr},
-        {"DOS end-of-file byte", dos(A + B) + "\x1a", dos(A + B) + "\x1a\n" + S, nullptr},
+        {"DOS end-of-file byte", dos(A + B) + "\x1a", dos(A + B + S) + "\x1a", nullptr},
+        {"DOS file ahead of unreadable data", dos(A + long_title + B) + "\x1a",
+         dos(A + S + long_title + B) + "\x1a",
+         "saved as record 2 ahead of unreadable data; any key"},
         {"unreadable record in the middle", A + long_title + B, A + S + long_title + B,
          "saved as record 2 ahead of unreadable data; any key"},
         {"nothing readable", long_title, S + long_title,
