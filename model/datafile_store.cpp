@@ -465,8 +465,14 @@ bool file_style(int fd, long long size, text_style& style)
         return false;
     char tail[2] = {'\n', '\n'};
     const long long want = size < 2 ? size : 2;
-    if (want > 0 && pread(fd, tail + 2 - want, static_cast<std::size_t>(want), size - want) != want)
-        return false;
+    if (want > 0) {
+        const ssize_t n = pread(fd, tail + 2 - want, static_cast<std::size_t>(want), size - want);
+        if (n != want) {
+            if (n >= 0)
+                errno = EIO; // the file shrank under its lock: another program ignores locks
+            return false;
+        }
+    }
     style.eof_mark = tail[1] == DOS_EOF;
     style.before_end = style.eof_mark ? tail[0] : tail[1];
     return true;
