@@ -3,6 +3,7 @@
 // the file's advisory lock so that two writers never lose each other's record.
 #include "model/datafile_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +25,8 @@
 constexpr std::size_t READ_CHUNK = 64 * 1024; // bytes asked of each read
 constexpr int LOCK_POLL_MS = 20;              // between two tries of a held lock (ms)
 constexpr int OPEN_TRIES = 8; // the file replaced while we waited for its lock: open it again
+// DOS marks the end of a text file with this byte; DOS tools read no further.
+constexpr char DOS_EOF = 0x1a;
 
 // --- shared state ---
 
@@ -72,6 +75,19 @@ struct locked_file {
     bool created = false;
 };
 
+// How a data file writes its text, so that what we add to it matches.
+struct text_style {
+    bool crlf = false;      // its first line ends CR LF: DOS line ends
+    bool eof_mark = false;  // its last byte is DOS_EOF
+    char before_end = '\n'; // its last byte before a final mark; '\n' when there is none
+};
+
+bool file_style(int fd, long long size, text_style& style);
+std::string in_style(const std::string& text, bool crlf);
+std::string line_end(bool crlf);
+using byte_visitor = std::function<bool(const char* bytes, std::size_t n)>;
+bool visit_bytes(int fd, long long start, long long end, const byte_visitor& each);
+bool count_marks(int fd, long long end, long long& marks);
 bool step_fails(int step);
 store_status fault_of(store_fault kind, int err);
 store_status check_kind(const struct stat& st);
@@ -204,43 +220,48 @@ store_status append_record(const char* filename, const locodata& rec, save_place
         return s;
     }
     where.ahead_of_unread = got == record_status::bad;
+    const int fd = lf.fd;
+    text_style style;
+    if (fstat(fd, &lf.st) != 0 || !file_style(fd, lf.st.st_size, style)) {
+        s = fault_of(store_fault::io, errno);
+        close(fd);
+        return s;
+    }
+    data = in_style(data, style.crlf);
     if (where.ahead_of_unread) {
         const long long split = in.tail_start();
         if (!(s = read_error(in)).ok()) {
-            close(lf.fd);
+            close(fd);
             return s;
         }
         char before = '\n';
-        if (split > 0 && pread(lf.fd, &before, 1, split - 1) != 1) {
+        if (split > 0 && pread(fd, &before, 1, split - 1) != 1) {
             s = fault_of(store_fault::io, errno);
-            close(lf.fd);
+            close(fd);
             return s;
         }
         if (before != '\n')
-            data.insert(data.begin(), '\n');
-        const int src = lf.fd;
-        s = replace_file(replace_target(path), [&](int fd) {
-            return copy_bytes(src, 0, split, fd) && write_text(fd, data) &&
-                   copy_bytes(src, split, -1, fd);
+            data.insert(0, line_end(style.crlf));
+        s = replace_file(replace_target(path), [&](int out) {
+            return copy_bytes(fd, 0, split, out) && write_text(out, data) &&
+                   copy_bytes(fd, split, -1, out);
         });
-        close(lf.fd);
-        return s;
-    }
-
-    const int fd = lf.fd;
-    if (fstat(fd, &lf.st) != 0) {
-        s = fault_of(store_fault::io, errno);
         close(fd);
         return s;
     }
-    char last = '\n';
-    if (lf.st.st_size > 0 && pread(fd, &last, 1, lf.st.st_size - 1) != 1) {
-        s = fault_of(store_fault::io, errno);
+    if (style.before_end != '\n')
+        data.insert(0, line_end(style.crlf));
+    // The record goes before DOS's end-of-file mark, where DOS tools still
+    // see it; that means rewriting the file, never a partial write in place.
+    if (style.eof_mark) {
+        const long long mark = lf.st.st_size - 1;
+        s = replace_file(replace_target(path), [&](int out) {
+            return copy_bytes(fd, 0, mark, out) && write_text(out, data) &&
+                   write_text(out, std::string(1, DOS_EOF));
+        });
         close(fd);
         return s;
     }
-    if (last != '\n')
-        data.insert(data.begin(), '\n');
 
     // Undoes a partial or unsynced write so the file holds what it held before.
     auto undo = [&](int err) {
@@ -318,12 +339,28 @@ store_status delete_records(const std::string& path, const std::vector<locodata>
         return s.ok() ? store_status{store_fault::changed, "the file changed since it was read"}
                       : s;
     }
+    const int src = lf.fd;
+    text_style style;
+    long long marks = 0;
+    if (!file_style(src, lf.st.st_size, style) || !count_marks(src, tail, marks)) {
+        s = fault_of(store_fault::io, errno);
+        close(src);
+        return s;
+    }
     std::string head;
     for (const locodata& r : kept)
         head += format_record(r);
-    const int src = lf.fd;
-    s = replace_file(target,
-                     [&](int fd) { return write_text(fd, head) && copy_bytes(src, tail, -1, fd); });
+    head = in_style(head, style.crlf);
+    // A DOS end-of-file mark that stood between the offered records (an older
+    // version appended behind it) is not lost with them: it goes to the end
+    // of the file, where it hides no record from DOS tools.
+    for (const locodata& r : offered)
+        marks -= static_cast<long long>(std::count(r.name, r.name + std::strlen(r.name), DOS_EOF));
+    const bool tail_ends_marked = tail < lf.st.st_size && style.eof_mark;
+    const std::string end_mark = marks > 0 && !tail_ends_marked ? std::string(1, DOS_EOF) : "";
+    s = replace_file(target, [&](int fd) {
+        return write_text(fd, head) && copy_bytes(src, tail, -1, fd) && write_text(fd, end_mark);
+    });
     close(lf.fd);
     return s;
 }
@@ -405,6 +442,91 @@ int record_stream::peek()
             return -1;
     }
     return static_cast<unsigned char>(buf_[pos_]);
+}
+
+// Finds how the file of `size` bytes on fd writes its text: its first line
+// end, and a final DOS end-of-file mark with the byte before it. False with errno.
+bool file_style(int fd, long long size, text_style& style)
+{
+    style = text_style{};
+    // a file with no line end writes LF, as a new one does
+    char prev = '\0';
+    const bool read = visit_bytes(fd, 0, size, [&](const char* b, std::size_t n) {
+        for (std::size_t i = 0; i < n; i++) {
+            if (b[i] == '\n') {
+                style.crlf = prev == '\r';
+                return false;
+            }
+            prev = b[i];
+        }
+        return true;
+    });
+    if (!read)
+        return false;
+    char tail[2] = {'\n', '\n'};
+    const long long want = size < 2 ? size : 2;
+    if (want > 0) {
+        const ssize_t n = pread(fd, tail + 2 - want, static_cast<std::size_t>(want), size - want);
+        if (n != want) {
+            if (n >= 0)
+                errno = EIO; // the file shrank under its lock: another program ignores locks
+            return false;
+        }
+    }
+    style.eof_mark = tail[1] == DOS_EOF;
+    style.before_end = style.eof_mark ? tail[0] : tail[1];
+    return true;
+}
+
+// The text, written with LF line ends, in the line ends of a file.
+std::string in_style(const std::string& text, bool crlf)
+{
+    if (!crlf)
+        return text;
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// One line end in a file's style.
+std::string line_end(bool crlf)
+{
+    return crlf ? "\r\n" : "\n";
+}
+
+// Hands the bytes of fd between start and end over a chunk at a time, until
+// `each` says stop or the bytes end. False with errno when a read fails.
+bool visit_bytes(int fd, long long start, long long end, const byte_visitor& each)
+{
+    std::string chunk(READ_CHUNK, '\0');
+    for (long long at = start; at < end;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<long long>(end - at, READ_CHUNK));
+        const ssize_t n = pread(fd, chunk.data(), want, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0 || !each(chunk.data(), static_cast<std::size_t>(n)))
+            return true;
+        at += n;
+    }
+    return true;
+}
+
+// How many DOS end-of-file marks the first `end` bytes of fd hold. False with errno.
+bool count_marks(int fd, long long end, long long& marks)
+{
+    marks = 0;
+    return visit_bytes(fd, 0, end, [&](const char* b, std::size_t n) {
+        marks += std::count(b, b + n, DOS_EOF);
+        return true;
+    });
 }
 
 // Asks the test seam whether this step is to fail; sets errno when it is.

@@ -83,10 +83,14 @@ struct save_place {
 // in the current directory as datafile_path finds it; a name holding a '/' is
 // that path. When every record of the
 // file reads, it is appended as a single write (a line end first when the file
-// does not end with one; the file is created when missing). When reading stops
-// at a part that does not convert, the record is put after the last readable
-// record by an atomic replace that keeps the unread bytes behind it. Not ok
-// when nothing was added; once the bytes are on disk, ok.
+// does not end with one; the file is created when missing), or, when the
+// file's last byte is DOS's end-of-file mark 0x1A, put before that byte by an
+// atomic replace. When reading stops at a part that does not convert, the
+// record is put after the last readable record by an atomic replace that
+// keeps the unread bytes behind it. The record and any line end it needs are
+// written in the file's line ends: CR LF when its first line ends so, else LF
+// (a new or empty file). Not ok when nothing was added; once the bytes are on
+// disk, ok.
 store_status append_record(const char* filename, const locodata& rec, save_place* at = nullptr);
 
 // Whether a save of a record to `filename` can succeed, found out before the
@@ -98,7 +102,10 @@ store_status datafile_check_save(const char* filename, bool rewrite);
 
 // Rewrites the file at `path` with the first offered.size() records (as they
 // were read) replaced by `kept`, a selection of them in order; every byte after
-// them stays. Refused, the file untouched, when those records have changed.
+// them stays. The kept records are written in the file's line ends, as a
+// save writes them; a DOS end-of-file mark 0x1A that stood among the offered
+// records is put at the end of the file unless the file ends with one already.
+// Refused, the file untouched, when those records have changed.
 store_status delete_records(const std::string& path, const std::vector<locodata>& offered,
                             const std::vector<locodata>& kept);
 

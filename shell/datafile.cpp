@@ -21,6 +21,7 @@ namespace
 {
 
 int read_selection(int max_i);
+void say_where_reading_stopped(const datafile_reading& how, long deleted);
 void rewrite(const std::string& path, const std::vector<locodata>& offered,
              const std::vector<locodata>& kept);
 
@@ -43,7 +44,8 @@ void input(const char* filename)
             beyond++;
         return true;
     };
-    if (path.empty() || !datafile_read(path, keep).ok()) {
+    datafile_reading how;
+    if (path.empty() || !datafile_read(path, keep, &how).ok()) {
         cprintf("cannot open file %s\n", filename);
         cprintf("default values will be used\n");
         cprintf("any key to continue");
@@ -54,6 +56,7 @@ void input(const char* filename)
 
     if (slots.empty()) {
         cprintf("no readable loco in %s\n", path.c_str());
+        say_where_reading_stopped(how, 0);
         cprintf("default values will be used\n");
         cprintf("any key to continue");
         getch();
@@ -61,6 +64,7 @@ void input(const char* filename)
         return;
     }
     if (slots.size() == 1) {
+        say_where_reading_stopped(how, 0);
         *x = slots[0];
         return;
     }
@@ -76,6 +80,7 @@ void input(const char* filename)
             cprintf("1 more record in the file is not offered\n");
         else if (beyond > 1)
             cprintf("%ld more records in the file are not offered\n", beyond);
+        say_where_reading_stopped(how, static_cast<long>(offered.size() - slots.size()));
         cprintf("\nselect loco\t");
         chosen = read_selection(static_cast<int>(slots.size()));
         cprintf("\nLoad or Delete?\n\n");
@@ -164,6 +169,18 @@ int read_selection(int max_i)
             end_program(1);
         }
     }
+}
+
+// Says at which record and why the reading stopped short of the end of the
+// file, so the user knows the file holds more than the loader offers. Records
+// deleted in this dialogue are taken off the number: the list is renumbered
+// after a deletion, and the file is rewritten so, ahead of the unread part.
+void say_where_reading_stopped(const datafile_reading& how, long deleted)
+{
+    if (how.stop.empty())
+        return;
+    cprintf("reading stopped at record %ld: %s\n", how.records - deleted + 1,
+            printable(how.stop.c_str()).c_str());
 }
 
 // Writes the kept records in place of those offered, every byte after them

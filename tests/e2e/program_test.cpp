@@ -8,6 +8,7 @@
 #include <string>
 
 #include "geometry/gear.h"
+#include "model/datafile_store.h"
 #include "model/loco.h"
 #include "model/record.h"
 #include "platform/console.h"
@@ -168,7 +169,12 @@ TEST_F(E2E, LocoSavedIntoADosFileIsOfferedAtTheNextStart)
     ASSERT_EQ(run(), 0);
     locodata saved = *x;
     EXPECT_STREQ(saved.name, "Saved");
-    EXPECT_EQ(slurp("vorndata").substr(0, dos.size()), dos) << "the old bytes stand";
+    // The old bytes stand; the record goes before the end-of-file byte, in
+    // the file's own line ends.
+    std::string saved_dos;
+    for (char c : format_record(saved))
+        saved_dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(slurp("vorndata"), dos.substr(0, dos.size() - 1) + saved_dos + "\x1a");
 
     headless_start();
     type_keys(" 3\rL");
@@ -177,6 +183,78 @@ TEST_F(E2E, LocoSavedIntoADosFileIsOfferedAtTheNextStart)
     EXPECT_NE(headless_console().find("1 Alpha\n2 Bravo\n3 Saved\n"), std::string::npos)
         << headless_console();
     EXPECT_EQ(format_record(*x), format_record(saved));
+}
+
+// The bytes of a text with every line end a DOS one.
+std::string dos_text(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+// A record that does not convert (its title has a blank) stands between
+// readable ones: under each list the loader says where and why reading
+// stopped, counting as the file will stand once the choice is made.
+TEST_F(E2E, LoaderSaysWhereReadingStopped)
+{
+    const locodata a = loco_named("Alpha", 1300), b = loco_named("Bravo", 1310),
+                   c = loco_named("Charlie", 1320), d = loco_named("Delta", 1330);
+    const std::string bad = "Two words -1 348 1310\n";
+    spit("vorndata",
+         format_record(a) + format_record(b) + format_record(c) + bad + format_record(d));
+    type_keys(" ");    // title screen
+    type_keys("1\rD"); // delete Alpha
+    type_keys("2\rL"); // load Charlie, now number 2
+    type_keys("NO99\rq");
+    EXPECT_EQ(run(), 0);
+
+    const std::string why = "item 2 (piston) is not an integer: a title is one word of at most 19 "
+                            "characters, so a title with a space in it reads as two items";
+    const std::string& out = headless_console();
+    const std::size_t first = out.find("Files available are:-\n\n1 Alpha\n2 Bravo\n3 Charlie\n"
+                                       "reading stopped at record 4: " +
+                                       why + "\n\nselect loco\t");
+    const std::size_t second = out.find("Files available are:-\n\n1 Bravo\n2 Charlie\n"
+                                        "reading stopped at record 3: " +
+                                            why + "\n\nselect loco\t",
+                                        first);
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_NE(second, std::string::npos) << out;
+    EXPECT_STREQ(x->name, "Charlie");
+    // The number said after the deletion is the one the rewritten file gives.
+    EXPECT_EQ(slurp("vorndata"), format_record(b) + format_record(c) + bad + format_record(d));
+    datafile_reading how;
+    ASSERT_TRUE(datafile_read(
+                    "vorndata", [](const locodata&) { return true; }, &how)
+                    .ok());
+    EXPECT_EQ(how.records + 1, 3);
+    EXPECT_EQ(how.stop, why);
+}
+
+// A DOS file through a deletion and a save stays a DOS file: CR LF line ends
+// and its end-of-file byte last.
+TEST_F(E2E, DosFileStaysADosFileThroughADeletionAndASave)
+{
+    const locodata a = loco_named("Alpha", 1300), b = loco_named("Bravo", 1310),
+                   c = loco_named("Charlie", 1320);
+    spit("vorndata", dos_text(format_record(a) + format_record(b) + format_record(c)) + "\x1a");
+    type_keys(" ");    // title screen
+    type_keys("1\rD"); // delete Alpha
+    type_keys("1\rL"); // load Bravo
+    type_keys("Y" + EDIT_PK_AND_PW + "N");
+    type_keys("YSaved\r"); // save under a new title
+    type_keys("O99\rq");
+    EXPECT_EQ(run(), 0);
+
+    locodata saved = b;
+    std::strcpy(saved.name, "Saved");
+    saved.pk = 1300;
+    saved.pw = 62;
+    EXPECT_EQ(format_record(*x), format_record(saved));
+    EXPECT_EQ(slurp("vorndata"),
+              dos_text(format_record(b) + format_record(c) + format_record(saved)) + "\x1a");
 }
 
 } // namespace

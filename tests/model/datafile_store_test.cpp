@@ -425,3 +425,131 @@ TEST_F(ModelDataFileStore, WriterThatCannotHaveTheLockSaysBusyAndChangesNothing)
     for (int fd : {hold[0], hold[1], held[0], busy[0], busy[1]})
         close(fd);
 }
+
+namespace
+{
+
+// The bytes of a text with every line end a DOS one.
+std::string dos(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+// A text without its last n bytes.
+std::string chop(const std::string& text, std::size_t n)
+{
+    return text.substr(0, text.size() - n);
+}
+
+// A file before a change and the bytes the change must leave. With no
+// `offered`, the change is a save of S; else a deletion keeping `kept`
+// (indices into `offered`).
+struct style_case {
+    const char* what;
+    std::string before;
+    std::vector<locodata> offered;
+    std::vector<int> kept;
+    std::string after;
+};
+
+} // namespace
+
+// What the storage writes into a file takes that file's line ends, and a DOS
+// end-of-file mark stays the file's last byte, on every path that writes.
+TEST_F(ModelDataFileStore, WritesKeepTheFilesLineEndsAndItsEndOfFileMark)
+{
+    const locodata a = loco_named("A", 1001), b = loco_named("B", 1002), s = loco_named("S", 1500);
+    const std::string A = format_record(a), B = format_record(b), S = format_record(s);
+    const std::string bad = "ABCDEFGHIJKLMNOPQRSTUVWXY -1 348 1310\n"; // does not convert
+    const std::string eof = "\x1a";
+    const style_case cases[] = {
+        // saves
+        {"LF", A + B, {}, {}, A + B + S},
+        {"CR LF", dos(A + B), {}, {}, dos(A + B + S)},
+        {"CR LF, final mark", dos(A + B) + eof, {}, {}, dos(A + B + S) + eof},
+        {"LF, final mark", A + eof, {}, {}, A + S + eof},
+        {"mark alone", eof, {}, {}, S + eof},
+        {"empty", "", {}, {}, S},
+        {"LF, no final line end", chop(A, 1), {}, {}, A + S},
+        {"CR LF, no final line end", chop(dos(A), 2), {}, {}, dos(A + S)},
+        {"CR LF, no line end before the mark",
+         chop(dos(A), 2) + " " + eof,
+         {},
+         {},
+         chop(dos(A), 2) + " \r\n" + dos(S) + eof},
+        {"CR LF, mark between records", dos(A) + eof + B, {}, {}, dos(A) + eof + B + dos(S)},
+        {"CR LF, unreadable data", dos(A + bad + B), {}, {}, dos(A + S + bad + B)},
+        {"CR LF, unreadable data, final mark", dos(A + bad) + eof, {}, {}, dos(A + S + bad) + eof},
+        {"CR LF, unreadable on the last line",
+         chop(dos(A), 2) + " junk",
+         {},
+         {},
+         chop(dos(A), 2) + " \r\n" + dos(S) + "junk"},
+        // deletions
+        {"LF, deletion", A + B, {a, b}, {1}, B},
+        {"CR LF, deletion", dos(A + B), {a, b}, {1}, dos(B)},
+        {"CR LF, final mark, deletion", dos(A + B) + eof, {a, b}, {1}, dos(B) + eof},
+        {"CR LF, all deleted", dos(A + B) + eof, {a, b}, {}, eof},
+        {"CR LF, no final line end, deletion", chop(dos(A + B), 2), {a, b}, {0}, dos(A)},
+        {"mark between records, the last deleted",
+         dos(A + B) + eof + S,
+         {a, b, s},
+         {0, 1},
+         dos(A + B) + eof},
+        {"mark between records, the first deleted",
+         dos(A + B) + eof + S,
+         {a, b, s},
+         {1, 2},
+         dos(B + S) + eof},
+        {"mark between records, more behind", dos(A) + eof + B + S, {a, b}, {1}, dos(B) + S + eof},
+        {"mark between records, final mark kept",
+         dos(A) + eof + B + eof,
+         {a, b},
+         {0},
+         dos(A) + eof},
+        {"CR LF, unreadable data, deletion", dos(A + B + bad), {a, b}, {1}, dos(B + bad)},
+    };
+    for (const style_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        spit("vorndata", c.before);
+        store_status done;
+        if (c.offered.empty()) {
+            done = append_record("vorndata", s);
+        } else {
+            std::vector<locodata> kept;
+            for (int i : c.kept)
+                kept.push_back(c.offered[static_cast<std::size_t>(i)]);
+            done = delete_records("vorndata", c.offered, kept);
+        }
+        ASSERT_TRUE(done.ok()) << done.why;
+        EXPECT_EQ(slurp("vorndata"), c.after);
+        EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"});
+    }
+}
+
+// A save before a final mark replaces the file as a whole: killed or refused
+// before the rename, it leaves the old bytes; the file keeps its mode.
+TEST_F(ModelDataFileStore, SaveBeforeAFinalMarkIsAnAtomicReplace)
+{
+    const std::string before = dos(format_record(loco_named("A"))) + "\x1a";
+    for (int step : {DF_WRITE, DF_FSYNC, DF_RENAME}) {
+        SCOPED_TRACE(step);
+        spit("vorndata", before);
+        fail_at = step;
+        datafile_fault = fail_step;
+        EXPECT_FALSE(append_record("vorndata", loco_named("B")).ok());
+        EXPECT_EQ(slurp("vorndata"), before);
+        EXPECT_EQ(dir_names(), std::vector<std::string>{"vorndata"});
+    }
+    datafile_fault = nullptr;
+    ASSERT_EQ(chmod("vorndata", 0600), 0);
+    ASSERT_TRUE(append_record("vorndata", loco_named("B")).ok());
+    struct stat st;
+    ASSERT_EQ(stat("vorndata", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(slurp("vorndata"),
+              dos(format_record(loco_named("A")) + format_record(loco_named("B"))) + "\x1a");
+}

@@ -118,16 +118,28 @@ TEST_F(ShellDataFile, AppendToAFileThatEndsWellAddsOnlyTheRecord)
 
 TEST_F(ShellDataFile, NonFiniteItemsEndTheReading)
 {
-    for (const char* word : {"nan", "inf", "-inf", "NAN", "1e999"}) {
-        SCOPED_TRACE(word);
+    const struct {
+        const char* word;
+        const char* why;
+    } cases[] = {
+        {"nan", "is not a number"}, {"inf", "is not a number"},   {"-inf", "is not a number"},
+        {"NAN", "is not a number"}, {"1e999", "is out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
         std::string bad = format_record(loco_named("B"));
-        bad.replace(bad.find("348.000000"), 10, word);
+        bad.replace(bad.find("348.000000"), 10, c.word);
         std::string text = format_record(loco_named("A")) + bad;
         spit("vorndata", text);
         headless_clear_console();
+        headless_push_keys(" ");
         input("vorndata");
         EXPECT_STREQ(x->name, "A"); // the only readable record: loaded without a dialogue
-        EXPECT_EQ(headless_console(), "");
+        // Where the reading stopped is said, and no key is waited for.
+        EXPECT_EQ(headless_console(),
+                  "reading stopped at record 2: item 3 (yg) " + std::string(c.why) + "\n");
+        EXPECT_EQ(headless_keys_waiting(), 1);
+        (void)getch(); // the key is left for what comes next
         EXPECT_EQ(slurp("vorndata"), text);
     }
 }
@@ -274,10 +286,15 @@ TEST_F(ShellDataFile, NineRecordsAreOfferedAndTheRestCounted)
         headless_clear_console();
         headless_push_keys("10\r9\rL");
         input("vorndata");
+        // The unreadable record is named under the count, by its place in the file.
+        const std::string stopped =
+            "reading stopped at record " + std::to_string(c.records + 1) +
+            ": item 2 (piston) is not an integer: a title is one word of at most 19 characters, "
+            "so a title with a space in it reads as two items\n";
         EXPECT_EQ(headless_console().substr(0, headless_console().find("select")),
                   "Files available are:-\n\n1 L1\n2 L2\n3 L3\n4 L4\n5 L5\n6 L6\n7 L7\n8 L8\n9 "
                   "L9\n" +
-                      std::string(c.after_list) + "\n");
+                      std::string(c.after_list) + stopped + "\n");
         EXPECT_NE(headless_console().find("select loco\tselection doesn't exist"),
                   std::string::npos);
         EXPECT_STREQ(x->name, "L9");
@@ -376,17 +393,29 @@ TEST_F(ShellDataFile, LoaderRefusesFilesThatAreNotDataFiles)
 
 TEST_F(ShellDataFile, FileWithoutReadableRecordGivesDefaultsUntouched)
 {
-    for (const char* text : {"", "\n \r\n", "junk 1 2 3\n"}) {
-        SCOPED_TRACE(text);
-        spit("vorndata", text);
+    const struct {
+        const char* text;
+        const char* stopped; // the line saying where reading stopped, if it did
+    } cases[] = {
+        {"", ""},
+        {"\n \r\n", ""},
+        {"junk 1 2 3\n", "reading stopped at record 1: record ends after item 4 (pk)\n"},
+        {"\x1a\r\nSolo x\r\n",
+         "reading stopped at record 1: item 2 (piston) is not an integer: a title is one word of "
+         "at most 19 characters, so a title with a space in it reads as two items\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        spit("vorndata", c.text);
         headless_clear_console();
         x->pk = 0;
         headless_push_keys(" ");
         input("vorndata");
-        EXPECT_EQ(headless_console(),
-                  "no readable loco in vorndata\ndefault values will be used\nany key to continue");
+        EXPECT_EQ(headless_console(), "no readable loco in vorndata\n" + std::string(c.stopped) +
+                                          "default values will be used\nany key to continue");
+        EXPECT_EQ(headless_keys_waiting(), 0);
         EXPECT_EQ(x->pk, 1310);
-        EXPECT_EQ(slurp("vorndata"), text);
+        EXPECT_EQ(slurp("vorndata"), c.text);
     }
 }
 
@@ -598,7 +627,10 @@ std::vector<save_case> save_cases()
     std::string nine = records(first(9)), eleven = records(first(11));
     return {
         {"plain", A + B, A + B + S, nullptr},
-        {"DOS end-of-file byte", dos(A + B) + "\x1a", dos(A + B) + "\x1a\n" + S, nullptr},
+        {"DOS end-of-file byte", dos(A + B) + "\x1a", dos(A + B + S) + "\x1a", nullptr},
+        {"DOS file ahead of unreadable data", dos(A + long_title + B) + "\x1a",
+         dos(A + S + long_title + B) + "\x1a",
+         "saved as record 2 ahead of unreadable data; any key"},
         {"unreadable record in the middle", A + long_title + B, A + S + long_title + B,
          "saved as record 2 ahead of unreadable data; any key"},
         {"nothing readable", long_title, S + long_title,
