@@ -1,5 +1,7 @@
 // Cost of the analysis screens on the headless backend: the oval branch's
-// five sweeps with their curves and rows, and one moving-picture frame.
+// five sweeps with their curves and rows, one moving-picture frame, and the
+// first angle refused (the failed revolution and the search for the range of
+// angles that assemble).
 #include <benchmark/benchmark.h>
 
 #include "display/movie.h"
@@ -10,6 +12,7 @@
 #include "model/loco.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "shell/analysis.h"
 
 static locodata record;
 
@@ -65,5 +68,19 @@ static void BM_MovieFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MovieFrame)->Unit(benchmark::kMicrosecond);
+
+// The first unreachable angle typed: its revolution fails, then the reverser's
+// reach is found both ways (later refusals reuse it).
+static void BM_FirstRefusal(benchmark::State& state)
+{
+    double maxdie = 0;
+    const double mean = start(&maxdie);
+    for (auto _ : state) {
+        std::string why;
+        benchmark::DoNotOptimize(try_sweep(1, -40, mean, &maxdie, &why));
+        benchmark::DoNotOptimize(assembly_range(1, mean));
+    }
+}
+BENCHMARK(BM_FirstRefusal)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -35,20 +35,13 @@ constexpr int REFUSAL_X = 50, REFUSAL_Y = 422, REFUSAL_STEP = 14;
 constexpr std::size_t REFUSAL_CHARS = (640 - REFUSAL_X) / 8;
 constexpr int FRAME_STRIDE = 2; // degrees of crank between two frames of the moving picture
 
-// The angles this gear assembles at, found at the first angle refused.
-struct arm_range {
-    arm_reach back, ahead;
-};
-
 // --- internal declarations ---
 
 static void ovals(int& run, double& w, double mean_valve, double& maxdie);
 static void animations(int& run, double& w, double mean_valve, double& maxdie);
 static std::string fixed_text(double v);
 static bool refused(int run, double w, double mean_valve, double& maxdie,
-                    std::optional<arm_range>& range);
-static arm_range range_of(int run, double mean_valve);
-static std::string range_text(const arm_range& r);
+                    std::optional<std::string>& range);
 static std::string end_text(const arm_reach& r);
 
 // --- public routines ---
@@ -79,6 +72,26 @@ void wcore()
     closegraph();
 }
 
+// Both directions of the reverser, each as far as whole revolutions assemble.
+std::string assembly_range(int run, double mean_valve)
+{
+    auto assembles = [&](double a) {
+        double die = 0;
+        std::string why;
+        return try_sweep(run, a, mean_valve, &die, &why);
+    };
+    const arm_reach back = reach_of(-1, SCAN_LIMIT, assembles);
+    return reach_words(back, reach_of(1, SCAN_LIMIT, assembles));
+}
+
+// Each end rounded inwards, so that the angle shown is one that assembles.
+std::string reach_words(const arm_reach& back, const arm_reach& ahead)
+{
+    if (!back.any && !ahead.any)
+        return "no lift-arm angle near mid gear assembles";
+    return "lift-arm angles that assemble: " + end_text(back) + " to " + end_text(ahead);
+}
+
 // --- internal routines ---
 
 // Oval branch: frame once, then an oval and an events row per typed angle.
@@ -86,7 +99,7 @@ static void ovals(int& run, double& w, double mean_valve, double& maxdie)
 {
     grid(x->lap, x->pw);
     outtextxy(PROMPT_X, PROMPT_Y, PROMPT);
-    std::optional<arm_range> range;
+    std::optional<std::string> range; // found at the first angle refused
     while (run <= MAX_RUNS) {
         const double before = w;
         const int row = EVENTS_Y0 + EVENTS_STEP * run;
@@ -112,7 +125,7 @@ static void ovals(int& run, double& w, double mean_valve, double& maxdie)
 // Moving-picture branch: per typed angle, frames two degrees apart until a key.
 static void animations(int& run, double& w, double mean_valve, double& maxdie)
 {
-    std::optional<arm_range> range;
+    std::optional<std::string> range; // found at the first angle refused
     while (run <= MAX_RUNS) {
         const double before = w;
         outtextxy(PROMPT_X, PROMPT_Y, PROMPT);
@@ -168,14 +181,14 @@ static std::string fixed_text(double v)
 // why and where, and which angles it does assemble at, waits for a key and
 // erases the words. True when refused.
 static bool refused(int run, double w, double mean_valve, double& maxdie,
-                    std::optional<arm_range>& range)
+                    std::optional<std::string>& range)
 {
     std::string why;
     if (try_sweep(run, w, mean_valve, &maxdie, &why))
         return false;
     if (!range)
-        range = range_of(run, mean_valve);
-    std::string reach = range_text(*range) + "; any key";
+        range = assembly_range(run, mean_valve);
+    std::string reach = *range + "; any key";
     why.resize(std::min(why.size(), REFUSAL_CHARS));
     reach.resize(std::min(reach.size(), REFUSAL_CHARS));
     outtextxy(REFUSAL_X, REFUSAL_Y, why.c_str());
@@ -184,26 +197,6 @@ static bool refused(int run, double w, double mean_valve, double& maxdie,
     erase_text(REFUSAL_X, REFUSAL_Y, why.c_str());
     erase_text(REFUSAL_X, REFUSAL_Y + REFUSAL_STEP, reach.c_str());
     return true;
-}
-
-// Both directions of the reverser, each as far as whole revolutions assemble.
-static arm_range range_of(int run, double mean_valve)
-{
-    auto assembles = [&](double a) {
-        double die = 0;
-        std::string why;
-        return try_sweep(run, a, mean_valve, &die, &why);
-    };
-    return {reach_of(-1, SCAN_LIMIT, assembles), reach_of(1, SCAN_LIMIT, assembles)};
-}
-
-// "lift-arm angles that assemble: -33.6 to 41.2", each end rounded inwards so
-// that the angle shown is one that assembles.
-static std::string range_text(const arm_range& r)
-{
-    if (!r.back.any && !r.ahead.any)
-        return "no lift-arm angle near mid gear assembles";
-    return "lift-arm angles that assemble: " + end_text(r.back) + " to " + end_text(r.ahead);
 }
 
 // One end of the range: the bisected limit to a tenth of a degree, or the

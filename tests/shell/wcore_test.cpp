@@ -129,6 +129,38 @@ TEST(ShellDriver, NinetyNineFirstDrawsTheFrameOnly)
     EXPECT_EQ(headless_keys_waiting(), 0);
 }
 
+// After a refused angle, RETURN offers the last angle drawn, not the refused one.
+TEST(ShellDriver, ReturnAfterARefusedAngleRepeatsTheLastGoodOne)
+{
+    run_with({"O", "15\r", "-40\r", " ", "\r", "99\r", "q"});
+    EXPECT_EQ(headless_keys_waiting(), 0);
+    const std::string row = events_row(find_events(posn_d, valtrav, 0, x->ab, x->lap));
+    const std::string fields = row.substr(5, 9 * 6); // all but the die, which the row drew
+    EXPECT_TRUE(text_at(50 + 8 * 5, 335, fields.c_str(), BLUE)) << "row 1, angle 15";
+    EXPECT_TRUE(text_at(50 + 8 * 5, 350, fields.c_str(), BLUE)) << "row 2, RETURN: 15 again";
+    EXPECT_EQ(blue_in(50, 350, 89, 357), 0) << "the refused -40 erased, RETURN drew nothing";
+    EXPECT_EQ(blue_in(0, 410, 639, 449), 0) << "the words erased";
+    EXPECT_TRUE(text_at(50, 365, "99", LIGHTGRAY));
+}
+
+// The words for the reach of the reverser: each end rounded inwards to a
+// tenth, so that the angle shown assembles; never "-0.0".
+TEST(ShellDriver, RangeWords)
+{
+    struct row {
+        arm_reach back, ahead;
+        const char* want;
+    };
+    const row rows[] = {
+        {{true, true, -31.37}, {true, true, 79.29}, "lift-arm angles that assemble: -31.3 to 79.2"},
+        {{true, true, -0.04}, {true, false, 90}, "lift-arm angles that assemble: 0.0 to beyond 90"},
+        {{true, false, -90}, {false, true, 0}, "lift-arm angles that assemble: beyond -90 to 0.0"},
+        {{false, true, 0}, {false, true, 0}, "no lift-arm angle near mid gear assembles"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(reach_words(r.back, r.ahead), r.want);
+}
+
 TEST(ShellDriver, LargerAngleEndsButStays)
 {
     run_with({"O", "120\r", "q"});
