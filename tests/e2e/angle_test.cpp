@@ -16,6 +16,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/startup.h"
+#include "tests/e2e/whole_run.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
 #include "tests/support/screen.h"
@@ -23,16 +24,6 @@
 
 namespace
 {
-
-// Runs the program to its end; the exit status.
-int run()
-{
-    try {
-        return run_program();
-    } catch (const ProgramEnded& e) {
-        return e.status;
-    }
-}
 
 // The screen as the program left it, as the user sees it (an erased text is
 // drawn in the background colour, a cleared screen holds index 0).
@@ -93,6 +84,19 @@ refusal_words expected_refusal(double w)
     return {why, range};
 }
 
+// The screenshot taken while the words for w stood holds them, on their two
+// lines under the table; the screenshot, for more checks.
+std::vector<unsigned> expect_refusal_shown(double w)
+{
+    headless_graphics();
+    const refusal_words want = expected_refusal(w);
+    const std::vector<unsigned> shot = read_screenshot();
+    EXPECT_FALSE(shot.empty());
+    EXPECT_TRUE(shot_has_text(shot, 50, 422, want.why.c_str(), BLUE)) << want.why;
+    EXPECT_TRUE(shot_has_text(shot, 50, 436, want.range.c_str(), BLUE)) << want.range;
+    return shot;
+}
+
 class E2EAngle : public ::testing::Test
 {
   protected:
@@ -121,12 +125,7 @@ TEST_F(E2EAngle, AnOvalTheGearCannotReachIsRefusedAndTheNextIsDrawn)
     // typed slips are as if only 15 had been typed.
     EXPECT_TRUE(final_screen() == clean);
 
-    headless_graphics();
-    const refusal_words want = expected_refusal(-40);
-    const std::vector<unsigned> shot = read_screenshot();
-    ASSERT_FALSE(shot.empty());
-    EXPECT_TRUE(shot_has_text(shot, 50, 422, want.why.c_str(), BLUE)) << want.why;
-    EXPECT_TRUE(shot_has_text(shot, 50, 436, want.range.c_str(), BLUE)) << want.range;
+    const std::vector<unsigned> shot = expect_refusal_shown(-40);
     EXPECT_TRUE(shot_has_text(shot, 50, 335, "-40", BLUE))
         << "the slip stands while it is explained";
 }
@@ -154,12 +153,7 @@ TEST_F(E2EAngle, AMovingPictureTheGearCannotReachIsRefusedBeforeItsFirstFrame)
     EXPECT_EQ(headless_delay_count(), FRAMES) << "no frame of the refused angle";
     EXPECT_TRUE(final_screen() == clean);
 
-    headless_graphics();
-    const refusal_words want = expected_refusal(-40);
-    const std::vector<unsigned> shot = read_screenshot();
-    ASSERT_FALSE(shot.empty());
-    EXPECT_TRUE(shot_has_text(shot, 50, 422, want.why.c_str(), BLUE)) << want.why;
-    EXPECT_TRUE(shot_has_text(shot, 50, 436, want.range.c_str(), BLUE)) << want.range;
+    expect_refusal_shown(-40);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/startup.h"
+#include "tests/e2e/whole_run.h"
 #include "tests/support/files.h"
 #include "tests/support/keys.h"
 #include "tests/support/locos.h"
@@ -22,16 +23,6 @@
 
 namespace
 {
-
-// Runs the program to its end; the exit status.
-int run()
-{
-    try {
-        return run_program();
-    } catch (const ProgramEnded& e) {
-        return e.status;
-    }
-}
 
 // Every field of the editor's pass, RETURN at each but pk and the port width.
 const std::string EDIT_PK_AND_PW = std::string("\r") /* piston */ + "\r\r" /* yg eh */ +
