@@ -30,6 +30,15 @@ const std::string EDIT_PK_AND_PW = std::string("\r") /* piston */ + "\r\r" /* yg
                                    "62\r" /* pw */ + "\r" /* lap */ +
                                    std::string(9, '\r') /* eg..tm */ + "\r" /* ro */;
 
+// The bytes of a text with every line end a DOS one.
+std::string dos_text(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 class E2E : public ::testing::Test
 {
   protected:
@@ -148,10 +157,10 @@ TEST_F(E2E, DeleteLoadEditSaveAndDrawTwoOvals)
 
 TEST_F(E2E, LocoSavedIntoADosFileIsOfferedAtTheNextStart)
 {
-    std::string dos;
-    for (char c : format_record(loco_named("Alpha", 1300)) + format_record(loco_named("Bravo")))
-        dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    dos += '\x1a'; // DOS's end-of-file byte after the last line end
+    // DOS's end-of-file byte after the last line end
+    const std::string dos =
+        dos_text(format_record(loco_named("Alpha", 1300)) + format_record(loco_named("Bravo"))) +
+        "\x1a";
     spit("vorndata", dos);
     type_keys(" 1\rL");
     type_keys("Y" + EDIT_PK_AND_PW + "N");
@@ -162,10 +171,8 @@ TEST_F(E2E, LocoSavedIntoADosFileIsOfferedAtTheNextStart)
     EXPECT_STREQ(saved.name, "Saved");
     // The old bytes stand; the record goes before the end-of-file byte, in
     // the file's own line ends.
-    std::string saved_dos;
-    for (char c : format_record(saved))
-        saved_dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_EQ(slurp("vorndata"), dos.substr(0, dos.size() - 1) + saved_dos + "\x1a");
+    EXPECT_EQ(slurp("vorndata"),
+              dos.substr(0, dos.size() - 1) + dos_text(format_record(saved)) + "\x1a");
 
     headless_start();
     type_keys(" 3\rL");
@@ -174,15 +181,6 @@ TEST_F(E2E, LocoSavedIntoADosFileIsOfferedAtTheNextStart)
     EXPECT_NE(headless_console().find("1 Alpha\n2 Bravo\n3 Saved\n"), std::string::npos)
         << headless_console();
     EXPECT_EQ(format_record(*x), format_record(saved));
-}
-
-// The bytes of a text with every line end a DOS one.
-std::string dos_text(const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
 }
 
 // A record that does not convert (its title has a blank) stands between
