@@ -2,6 +2,7 @@
 // moving picture for up to five lift-arm angles typed by the user.
 #include "shell/analysis.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
