@@ -97,14 +97,7 @@ std::vector<unsigned> expect_refusal_shown(double w)
     return shot;
 }
 
-class E2EAngle : public ::testing::Test
-{
-  protected:
-    void SetUp() override { headless_start(); }
-    temp_cwd dir;
-};
-
-TEST_F(E2EAngle, AnOvalTheGearCannotReachIsRefusedAndTheNextIsDrawn)
+TEST_F(E2E, AnOvalTheGearCannotReachIsRefusedAndTheNextIsDrawn)
 {
     // The run without the slips, for comparison.
     type_keys("  NO15\r99\rq");
@@ -130,7 +123,7 @@ TEST_F(E2EAngle, AnOvalTheGearCannotReachIsRefusedAndTheNextIsDrawn)
         << "the slip stands while it is explained";
 }
 
-TEST_F(E2EAngle, AMovingPictureTheGearCannotReachIsRefusedBeforeItsFirstFrame)
+TEST_F(E2E, AMovingPictureTheGearCannotReachIsRefusedBeforeItsFirstFrame)
 {
     constexpr int FRAMES = 9;
     auto animate_15 = [] {

@@ -39,13 +39,6 @@ std::string dos_text(const std::string& text)
     return out;
 }
 
-class E2E : public ::testing::Test
-{
-  protected:
-    void SetUp() override { headless_start(); }
-    temp_cwd dir;
-};
-
 TEST_F(E2E, NoDataFileDefaultLocoOvalsThenQuit)
 {
     type_keys(" "); // title screen
